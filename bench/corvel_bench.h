@@ -25,9 +25,9 @@
 #include "bench/verdict.h"
 #include "processing/framework/corvel_process.h"
 #include "project/line_data/gpr_line_data.h"
-#include "testing/bench_line.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/numpy_compare.h"
+#include "testing/synthetic/bench_line.h"
 #include "utils/gpr/huge_page_allocator.h"
 
 namespace CorvelBench {

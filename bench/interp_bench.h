@@ -18,10 +18,10 @@
 
 #include "bench/verdict.h"
 #include "database/core/interp_database.h"
-#include "database/interp/scale_info.h"
-#include "database/records/gpr_line.h"
+#include "database/interp/shapes/scale_info.h"
+#include "database/records/lines/gpr_line.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/files/orlo_file.h"
 
 namespace InterpBench {

@@ -13,11 +13,11 @@
 
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
-#include "testing/bench_line.h"
 #include "testing/fixture_project/fixture_project.h"
+#include "testing/synthetic/bench_line.h"
 
 namespace Orlo::Bench {
 

@@ -22,12 +22,12 @@
 
 #include "bench/least_work.h"
 #include "bench/verdict.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "project/project.h"
 #include "project/project_buffer.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace Orlo::Bench {
 

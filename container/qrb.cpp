@@ -11,7 +11,7 @@
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 #include "utils/files/work_folder_note.h"
 
 namespace Orlo {

@@ -16,10 +16,10 @@
 
 #include "container/qrb_collection.h"
 #include "utils/core/data_kinds.h"
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/orlo_zip.h"
 #include "utils/files/work_folder.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace Orlo {
 

@@ -12,7 +12,7 @@
 
 #include "gridfile/qrb_jql.h"
 #include "utils/core/data_kinds.h"
-#include "utils/core/i_collection.h"
+#include "utils/core/interfaces/i_collection.h"
 #include "utils/files/orlo_file.h"
 
 namespace Orlo {

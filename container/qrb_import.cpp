@@ -18,7 +18,7 @@
 #include "container/qrb_collection.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 #include "utils/files/stored_path.h"
 #include "utils/gps/wpt.h"
 

@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "utils/core/orlo_error.h"
-#include "utils/files/orlo_zip.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace Orlo {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 
 class QWidget;
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "gridfile/jql_site_definition.h"
+#include "gridfile/blocks/jql_site_definition.h"
 #include "gridfile/jql_xml_file.h"
 #include "gridfile/line_offset.h"
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/gprparam.h"

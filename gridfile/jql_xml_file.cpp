@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "utils/core/file_type.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "gridfile/blocks/jql_settings_block.h"
 #include "gridfile/jql_date_time.h"
-#include "gridfile/jql_settings_block.h"
 #include "platform/xml/xml_dom.h"
-#include "utils/core/i_messenger.h"
-#include "utils/core/measure.h"
+#include "utils/core/interfaces/i_messenger.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <type_traits>
 
-#include "gridfile/mapper_settings.h"
+#include "gridfile/blocks/mapper_settings.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/stored_path.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 
 #include "gridfile/rename_log.h"
 #include "utils/core/any_iterator.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/gpr/jql_line_fid.h"
 
 namespace Orlo {

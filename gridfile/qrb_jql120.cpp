@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "platform/xml/xml_dom.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/stored_path.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gridfile/qrb_jql.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 

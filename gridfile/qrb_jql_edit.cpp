@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "gridfile/qrb_jql.h"
-#include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/measure.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo {

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "legacy_chain/number_text_p.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 
 using namespace Orlo::Legacy;
 

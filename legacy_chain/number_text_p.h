@@ -1,7 +1,7 @@
 #pragma once
 // The strict checks of numbers typed into declarations: a whole text that is a plain decimal number, the
 // same whatever the process locale (the texts end up in the viewers' settings files). Reading a leading
-// number and writing one go through utils/core/number_text.h.
+// number and writing one go through utils/core/units/number_text.h.
 
 #include <cstdint>
 

@@ -6,13 +6,13 @@
 
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/declaration_param.h"
-#include "legacy_chain/filter_routines_p.h"
-#include "legacy_chain/filter_stages.h"
-#include "legacy_chain/gain_routines_p.h"
+#include "legacy_chain/routines/filter_routines_p.h"
+#include "legacy_chain/routines/gain_routines_p.h"
 #include "legacy_chain/sample_stats.h"
-#include "legacy_chain/shift_stages.h"
+#include "legacy_chain/stages/filter_stages.h"
+#include "legacy_chain/stages/shift_stages.h"
 #include "utils/core/file_type.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 using namespace Orlo::Legacy;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "legacy_chain/gain_stages.h"
 #include "legacy_chain/sample_stats.h"
+#include "legacy_chain/stages/gain_stages.h"
 #include "utils/gpr/clvr_data.h"
 #include "utils/gpr/raw_gpr_line.h"
 

@@ -6,14 +6,14 @@
 
 #include "database/core/interp_database.h"
 #include "database/core/lookup_indexes.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/layer.h"
 #include "database/records/project_settings.h"
 #include "project/project_buffer.h"
 #include "project/project_p.h"
+#include "utils/core/geometry/position.h"
 #include "utils/core/orlo_error.h"
-#include "utils/core/position.h"
 #include "utils/files/orlo_log.h"
 #include "utils/files/path_lookup.h"
 

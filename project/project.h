@@ -21,9 +21,9 @@
 #include "database/core/db_fwd.h"
 #include "database/interp/report.h"
 #include "gridfile/qrb_jql120.h"
-#include "utils/core/i_messenger.h"
-#include "utils/core/measure.h"
+#include "utils/core/interfaces/i_messenger.h"
 #include "utils/core/tree_node.h"
+#include "utils/core/units/measure.h"
 
 struct SLatLong;
 struct SUTM;

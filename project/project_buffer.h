@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 #include "utils/files/orlo_file.h"
 
 namespace Orlo {

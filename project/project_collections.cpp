@@ -9,7 +9,7 @@
 
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/layer.h"
 #include "database/records/lookup_seams.h"
 #include "project/project.h"

@@ -11,7 +11,7 @@
 
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/project_settings.h"
 #include "project/project.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/layer.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"

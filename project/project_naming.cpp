@@ -8,8 +8,8 @@
 
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/records/lookup_seams.h"
 #include "database/records/position_set.h"
 #include "project/project.h"

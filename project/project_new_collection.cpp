@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"

@@ -16,19 +16,19 @@
 #include <vector>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/records/position_set.h"
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
 #include "utils/core/chelper.h"
-#include "utils/core/measure.h"
-#include "utils/files/ini_file.h"
+#include "utils/core/units/measure.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
+#include "utils/files/text/ini_file.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gps/ll2utm.h"
 

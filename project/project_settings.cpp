@@ -7,13 +7,13 @@
 #include <string_view>
 #include <system_error>
 
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
 #include "project/project_p.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 #include "utils/files/stored_path.h"
 #include "utils/files/work_folder.h"
 #include "utils/gpr/gprparam.h"

@@ -10,7 +10,7 @@
 #include "processing/framework/i_process_descriptor.h"
 #include "processing/framework/i_recipe.h"
 #include "processing/framework/process_parameter_error_info.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gpr/extent.h"
 
 namespace Orlo {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Processing {
 

@@ -6,9 +6,9 @@
 
 #include "processing/framework/corvel_process.h"
 #include "utils/core/chelper.h"
-#include "utils/core/i_messenger.h"
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
+#include "utils/core/interfaces/i_messenger.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_log.h"
 #include "utils/gpr/gprparam.h"

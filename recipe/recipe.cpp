@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/orlo_log.h"
 
 namespace Orlo::Processing {

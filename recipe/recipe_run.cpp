@@ -6,7 +6,7 @@
 #include "processing/framework/corvel_process.h"
 #include "project/line_data/gpr_line_data.h"
 #include "recipe/recipe.h"
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo::Processing {

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace Orlo::Testing {
 

@@ -7,7 +7,7 @@
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Testing {
 void WriteSamples(const std::filesystem::path& file, const void* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 
 namespace Orlo::Testing {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo::Transform {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Transform {
 

@@ -5,9 +5,9 @@
 #include <iosfwd>
 
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/geometry.h"
-#include "utils/core/i_coordinate_relationship.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/geometry.h"
+#include "utils/core/geometry/position.h"
+#include "utils/core/interfaces/i_coordinate_relationship.h"
 
 namespace Orlo {
 class SRectMeasure;

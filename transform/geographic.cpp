@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "transform/coordinate_relationship.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo::Transform {

@@ -10,7 +10,7 @@
 
 #include "transform/matrix_ops_p.h"
 #include "transform/nrmatrix.h"
-#include "utils/core/geometry.h"
+#include "utils/core/geometry/geometry.h"
 #include "utils/gps/interpolation.h"
 
 namespace Orlo {

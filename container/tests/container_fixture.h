@@ -15,7 +15,7 @@
 
 #include "container/qrb.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::Testing {

@@ -9,8 +9,8 @@
 
 #include "container/tests/container_fixture.h"
 #include "gridfile/qrb_jql120.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic/grid_file.h"
 
 namespace fs = std::filesystem;
 using Orlo::CError;

@@ -17,11 +17,11 @@
 
 #include "container/qrb.h"
 #include "container/tests/container_fixture.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/grid_file.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace fs = std::filesystem;
 using Orlo::QRB;

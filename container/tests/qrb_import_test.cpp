@@ -11,8 +11,8 @@
 #include "container/qrb.h"
 #include "container/qrb_collection.h"
 #include "container/tests/container_fixture.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic/grid_file.h"
 #include "testing/test_paths.h"
 #include "utils/gps/wpt.h"
 

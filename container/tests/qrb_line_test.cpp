@@ -6,7 +6,7 @@
 
 #include "container/qrb_line.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gps/wpt.h"

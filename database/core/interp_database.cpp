@@ -13,7 +13,7 @@
 
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace fs = std::filesystem;
 

@@ -18,8 +18,8 @@
 #include "database/core/database.h"
 #include "database/core/db_fwd.h"
 #include "database/core/watcher.h"
-#include "database/interp/colour.h"
-#include "utils/core/i_messenger.h"
+#include "database/interp/shapes/colour.h"
+#include "utils/core/interfaces/i_messenger.h"
 
 namespace Orlo {
 struct S3DPoint;

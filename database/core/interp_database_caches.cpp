@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/core/interp_database.h"
-#include "database/interp/shape_type.h"
+#include "database/interp/shapes/shape_type.h"
 #include "database/interp/template.h"
 #include "database/interp/velocity.h"
 #include "utils/core/chelper.h"

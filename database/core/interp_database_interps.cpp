@@ -11,9 +11,9 @@
 
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
-#include "database/interp/scale_info.h"
+#include "database/interp/shapes/scale_info.h"
 #include "database/interp/template.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 

@@ -8,8 +8,8 @@
 
 #include "database/core/interp_database.h"
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/path_lookup.h"
 
 namespace fs = std::filesystem;

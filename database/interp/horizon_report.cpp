@@ -12,9 +12,9 @@
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
 #include "database/interp/report.h"
-#include "database/interp/vertice.h"
-#include "utils/core/i_messenger.h"
-#include "utils/core/numeric.h"
+#include "database/interp/shapes/vertice.h"
+#include "utils/core/interfaces/i_messenger.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_desati.h"
 #include "utils/gps/interpolation.h"
 

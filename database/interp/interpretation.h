@@ -10,15 +10,15 @@
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
-#include "database/interp/draw_context.h"
 #include "database/interp/observation.h"
 #include "database/interp/report.h"
 #include "database/interp/savepoint_guard.h"
-#include "database/interp/scale_info.h"
-#include "database/interp/shape.h"
-#include "database/interp/shape_type.h"
-#include "database/interp/vertice.h"
-#include "database/records/line_settings.h"
+#include "database/interp/shapes/draw_context.h"
+#include "database/interp/shapes/scale_info.h"
+#include "database/interp/shapes/shape.h"
+#include "database/interp/shapes/shape_type.h"
+#include "database/interp/shapes/vertice.h"
+#include "database/records/lines/line_settings.h"
 
 namespace Orlo::DB {
 

@@ -8,7 +8,7 @@
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/savepoint_guard.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 

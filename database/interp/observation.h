@@ -15,13 +15,13 @@
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
-#include "database/interp/draw_context.h"
 #include "database/interp/report.h"
-#include "database/interp/scale_info.h"
-#include "database/interp/shape.h"
-#include "database/interp/shape_type.h"
-#include "database/interp/vertice.h"
-#include "utils/core/screen_plane.h"
+#include "database/interp/shapes/draw_context.h"
+#include "database/interp/shapes/scale_info.h"
+#include "database/interp/shapes/shape.h"
+#include "database/interp/shapes/shape_type.h"
+#include "database/interp/shapes/vertice.h"
+#include "utils/core/geometry/screen_plane.h"
 
 namespace Orlo {
 class IMessenger;

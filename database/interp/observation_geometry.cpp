@@ -10,10 +10,10 @@
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
 #include "database/interp/savepoint_guard.h"
-#include "database/records/gpr_line.h"
-#include "utils/core/geometry.h"
-#include "utils/core/numeric.h"
+#include "database/records/lines/gpr_line.h"
+#include "utils/core/geometry/geometry.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo::DB {

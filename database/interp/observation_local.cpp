@@ -6,10 +6,10 @@
 
 #include "database/interp/observation.h"
 #include "database/interp/report.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/records/position_set.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/gpr/gpr_desati.h"
 
 namespace Orlo::DB {

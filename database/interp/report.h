@@ -8,7 +8,7 @@
 #include <string>
 
 #include "database/core/db_fwd.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::DB {
 

@@ -7,8 +7,8 @@
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
-#include "database/interp/shape_type.h"
-#include "database/records/line_settings.h"
+#include "database/interp/shapes/shape_type.h"
+#include "database/records/lines/line_settings.h"
 
 namespace Orlo::DB {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "database/interp/vertice.h"
+#include "database/interp/shapes/vertice.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::DB {

@@ -14,8 +14,8 @@
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/measure.h"
-#include "utils/core/sd_rect.h"
+#include "utils/core/geometry/sd_rect.h"
+#include "utils/core/units/measure.h"
 #include "utils/gps/gps.h"
 
 namespace Orlo::DB {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "database/core/file.h"
-#include "database/records/my_dt1_file.h"
-#include "utils/core/geometry.h"
+#include "database/records/lines/my_dt1_file.h"
+#include "utils/core/geometry/geometry.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"

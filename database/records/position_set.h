@@ -13,7 +13,7 @@
 
 #include "database/core/db_fwd.h"
 #include "database/core/record.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gps/gps.h"
 #include "utils/gps/position_set.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "database/core/record.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::DB {
 

@@ -9,10 +9,10 @@
 
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
-#include "database/records/gpr_line.h"
-#include "database/records/line_settings.h"
+#include "database/records/lines/gpr_line.h"
+#include "database/records/lines/line_settings.h"
 #include "database/tests/project_fixture.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/files/orlo_file.h"
 
 namespace Orlo::DB::Testing {

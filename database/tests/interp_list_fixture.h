@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "database/core/interp_database.h"
-#include "database/interp/interp_list.h"
 #include "database/interp/interpretation.h"
+#include "database/interp/lists/interp_list.h"
 #include "database/interp/observation.h"
-#include "database/interp/shape.h"
-#include "database/records/gpr_line.h"
-#include "database/records/line_settings.h"
+#include "database/interp/shapes/shape.h"
+#include "database/records/lines/gpr_line.h"
+#include "database/records/lines/line_settings.h"
 #include "database/tests/interp_fixture.h"
 #include "database/tests/project_fixture.h"
 #include "testing/interp_fakes/list_watcher.h"
 #include "testing/interp_fakes/recording_draw_context.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace Orlo::DB::Testing {
 

@@ -17,9 +17,9 @@
 #include "testing/kill_points.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 #include "utils/gpr/line_pair.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include "database/core/interp_database.h"
 #include "database/tests/project_fixture.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/files/orlo_file.h"
 
 namespace Orlo::DB::Testing {

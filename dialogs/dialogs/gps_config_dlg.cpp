@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/modal_run.h"
-#include "utils/files/encoding.h"
+#include "utils/files/text/encoding.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo {

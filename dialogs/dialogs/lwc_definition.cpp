@@ -21,8 +21,8 @@
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/numeric.h"
-#include "utils/files/encoding.h"
+#include "utils/core/units/numeric.h"
+#include "utils/files/text/encoding.h"
 
 namespace Orlo {
 

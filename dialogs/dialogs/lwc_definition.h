@@ -9,9 +9,9 @@
 #include <string>
 
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/geometry.h"
-#include "utils/core/measure.h"
+#include "utils/core/geometry/geometry.h"
 #include "utils/core/orlo_enum.h"
+#include "utils/core/units/measure.h"
 #include "utils/gps/ll2utm.h"
 
 class QButtonGroup;

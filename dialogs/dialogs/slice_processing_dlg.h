@@ -3,8 +3,8 @@
 
 #include <QDialog>
 
-#include "utils/core/measure.h"
 #include "utils/core/orlo_enum.h"
+#include "utils/core/units/measure.h"
 
 class QLabel;
 class QLineEdit;

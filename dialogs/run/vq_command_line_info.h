@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "utils/core/measure.h"
 #include "utils/core/orlo_enum.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 

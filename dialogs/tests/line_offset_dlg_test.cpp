@@ -16,7 +16,7 @@
 #include "gridfile/jql_xml_file.h"
 #include "gridfile/line_offset.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 using Orlo::CLineOffsetDlg;
 

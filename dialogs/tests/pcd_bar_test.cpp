@@ -12,7 +12,7 @@
 #include "dialogs/widgets/legend_bar.h"
 #include "dialogs/widgets/pcd_bar.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace Orlo {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "dialogs/modal_run.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo {
 

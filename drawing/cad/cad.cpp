@@ -6,7 +6,7 @@
 #include <new>
 
 #include "drawing/cad/cad_writer_p.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo {

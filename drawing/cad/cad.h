@@ -10,7 +10,7 @@
 
 #include "drawing/cad/cad_header.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class DL_Dxf;
 

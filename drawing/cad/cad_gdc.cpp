@@ -1,6 +1,6 @@
 #include "drawing/cad/cad_gdc.h"
 
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo {
 

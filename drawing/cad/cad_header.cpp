@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "drawing/cad/cad_writer_p.h"
-#include "utils/core/number_text.h"
-#include "utils/files/encoding.h"
+#include "utils/core/units/number_text.h"
+#include "utils/files/text/encoding.h"
 
 namespace Orlo {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 
 class DL_Dxf;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo {
 

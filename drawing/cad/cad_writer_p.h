@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo::CODL {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 #include "drawing/gdc/gdc.h"
 #include "drawing/gdc/sd_rect.h"
 #include "utils/gps/interpolation.h"

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <utility>
 
-#include "utils/core/numeric.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
+#include "utils/core/units/numeric.h"
 #include "utils/files/orlo_log.h"
 
 namespace Orlo {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 #include "drawing/gdc/gdc_drawable.h"
 #include "drawing/gdc/gdc_transform_matrix.h"
 #include "drawing/gdc/sd_rect.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "drawing/gdc/gdc.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo::Gdc {
 

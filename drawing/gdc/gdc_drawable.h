@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 #include "drawing/gdc/gdc_transform_matrix.h"
 
 namespace Orlo {

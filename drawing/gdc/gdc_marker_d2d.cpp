@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "drawing/gdc/d2d_resource.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo::Gdc::WinDirect2D {
 

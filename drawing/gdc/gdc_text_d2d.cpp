@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "drawing/gdc/d2d_resource.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/files/orlo_log.h"
 
 namespace Orlo::Gdc::WinDirect2D {

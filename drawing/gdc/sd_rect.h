@@ -1,4 +1,4 @@
 #pragma once
 // The rectangle of doubles lives with the core utilities, which the project database shares.
 
-#include "utils/core/sd_rect.h"
+#include "utils/core/geometry/sd_rect.h"

@@ -7,11 +7,11 @@
 #include <map>
 #include <sstream>
 
-#include "gridfile/jql_data_block_interface.h"
-#include "testing/grid_file.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/grid_file.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "utils/core/file_type.h"
 

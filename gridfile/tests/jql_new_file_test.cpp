@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "gridfile/jql_settings_block.h"
+#include "gridfile/blocks/jql_settings_block.h"
 #include "gridfile/jql_xml_file.h"
 #include "gridfile/line_offset.h"
 #include "gridfile/qrb_jql120.h"
 #include "testing/global_locale.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
-#include "utils/files/save_seams.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/files/saves/save_seams.h"
 #include "utils/gpr/gprparam.h"
 
 using Orlo::CJQLXmlFile;

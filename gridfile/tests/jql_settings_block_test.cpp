@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gridfile/jql_settings_block.h"
+#include "gridfile/blocks/jql_settings_block.h"
 #include "gridfile/jql_xml_file.h"
 #include "testing/scratch_dir.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gridfile/jql_site_definition.h"
+#include "gridfile/blocks/jql_site_definition.h"
 #include "gridfile/jql_xml_file.h"
 #include "testing/scratch_dir.h"
 

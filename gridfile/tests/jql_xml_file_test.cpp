@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 #include "gridfile/jql_xml_file.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"

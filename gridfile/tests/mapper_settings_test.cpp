@@ -1,4 +1,4 @@
-#include "gridfile/mapper_settings.h"
+#include "gridfile/blocks/mapper_settings.h"
 
 #include <gtest/gtest.h>
 

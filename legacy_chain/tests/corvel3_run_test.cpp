@@ -12,7 +12,7 @@
 #include "legacy_chain/tests/memory_source.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "utils/core/file_type.h"
 

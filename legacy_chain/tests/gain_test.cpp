@@ -17,7 +17,7 @@
 #include "legacy_chain/tests/raw_line_fixture.h"
 #include "testing/numpy_compare.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/file_type.h"
 
 namespace {

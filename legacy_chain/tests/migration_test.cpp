@@ -11,12 +11,12 @@
 
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
-#include "legacy_chain/shift_stages.h"
+#include "legacy_chain/stages/shift_stages.h"
 #include "legacy_chain/tests/memory_source.h"
 #include "testing/numpy_compare.h"
-#include "testing/point_diffractor.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/point_diffractor.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/file_type.h"
 
 namespace {

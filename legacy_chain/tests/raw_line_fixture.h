@@ -15,7 +15,7 @@
 #include "legacy_chain/tests/memory_source.h"
 #include "testing/numpy_compare.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/file_type.h"
 
 class RawLineFixture : public ::testing::Test {

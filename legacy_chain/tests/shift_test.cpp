@@ -10,11 +10,11 @@
 
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
-#include "legacy_chain/shift_stages.h"
+#include "legacy_chain/stages/shift_stages.h"
 #include "legacy_chain/tests/buffer_util.h"
 #include "legacy_chain/tests/memory_source.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/file_type.h"
 
 namespace {

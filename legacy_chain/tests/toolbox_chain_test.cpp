@@ -9,7 +9,7 @@
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
-#include "legacy_chain/reduction_stage.h"
+#include "legacy_chain/stages/reduction_stage.h"
 #include "legacy_chain/tests/memory_source.h"
 #include "testing/test_paths.h"
 #include "utils/core/file_type.h"

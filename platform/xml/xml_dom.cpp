@@ -15,8 +15,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "utils/files/atomic_file.h"
-#include "utils/files/encoding.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/text/encoding.h"
 
 namespace Orlo {
 

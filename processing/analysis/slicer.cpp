@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/geometry/position.h"
 #include "utils/core/orlo_error.h"
-#include "utils/core/position.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_desati.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gps/cgps.h"

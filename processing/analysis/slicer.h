@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "utils/core/i_messenger.h"
-#include "utils/core/measure.h"
-#include "utils/files/csv_file.h"
+#include "utils/core/interfaces/i_messenger.h"
+#include "utils/core/units/measure.h"
+#include "utils/files/text/csv_file.h"
 #include "utils/gpr/i_gpr_line_data.h"
 
 namespace Orlo {

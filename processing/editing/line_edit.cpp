@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "processing/editing/line_edit_p.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 

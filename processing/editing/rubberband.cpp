@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/extent.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "utils/core/chelper.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"

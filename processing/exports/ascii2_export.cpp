@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "processing/exports/trace_hdr_export.h"
-#include "utils/files/csv_file.h"
+#include "utils/files/text/csv_file.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"

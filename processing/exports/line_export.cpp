@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "utils/core/numeric.h"
-#include "utils/files/atomic_file.h"
+#include "utils/core/units/numeric.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/text_mode.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/text/text_mode.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
 

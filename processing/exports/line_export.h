@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "processing/framework/corvel_process.h"
-#include "utils/core/measure.h"
-#include "utils/files/data_export.h"
+#include "utils/core/units/measure.h"
+#include "utils/files/text/data_export.h"
 
 namespace Orlo {
 class CAtomicFile;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "processing/exports/trace_record_p.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
 

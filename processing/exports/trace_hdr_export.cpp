@@ -9,8 +9,8 @@
 
 #include "processing/exports/csv_export.h"
 #include "processing/exports/trace_record_p.h"
-#include "utils/core/number_text.h"
-#include "utils/files/csv_file.h"
+#include "utils/core/units/number_text.h"
+#include "utils/files/text/csv_file.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"
 

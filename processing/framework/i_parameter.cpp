@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Corvel4 {
 

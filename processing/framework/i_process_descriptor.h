@@ -9,7 +9,7 @@
 #include "processing/framework/corvel_types.h"
 #include "processing/framework/parameter_definition.h"
 #include "processing/framework/parameter_error_info.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gpr/extent.h"
 
 namespace Orlo {

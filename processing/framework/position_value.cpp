@@ -1,6 +1,6 @@
 #include "processing/framework/position_value.h"
 
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Corvel4 {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "processing/framework/parameter_error_info.h"
-#include "utils/core/i_process_parameter_error_info.h"
+#include "utils/core/interfaces/i_process_parameter_error_info.h"
 
 namespace Orlo::Corvel4 {
 

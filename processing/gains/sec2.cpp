@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 

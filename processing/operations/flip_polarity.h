@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "processing/editing/trace_crop.h"
+#include "processing/editing/crop/trace_crop.h"
 #include "processing/framework/registered_process.h"
 
 namespace Orlo::Corvel4 {

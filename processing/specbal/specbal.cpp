@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/fft/fftpack_real_fft.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #endif
 
 #include "processing/primitives/each_trace_p.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/i_gpr_line_data.h"
 

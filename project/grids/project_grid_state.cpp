@@ -8,11 +8,11 @@
 #include <string>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "project/project.h"
 #include "project/project_p.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace fs = std::filesystem;
 

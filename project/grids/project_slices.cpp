@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
 #include "drawing/codl/codl_composite.h"
 #include "drawing/gdc/gdc.h"
@@ -22,13 +22,13 @@
 #include "project/project.h"
 #include "project/project_p.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/geometry/position.h"
 #include "utils/core/orlo_error.h"
-#include "utils/core/position.h"
-#include "utils/files/group_commit.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/group_commit.h"
 #include "utils/files/stored_path.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"

@@ -19,16 +19,16 @@
 #include "database/core/database.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/io/copy_ahead.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/orlo_zip.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"
 #include "utils/files/work_folder.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "database/records/line_settings.h"
-#include "utils/core/position.h"
+#include "database/records/lines/line_settings.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo {
 

@@ -3,13 +3,13 @@
 // can differ from the map's; and the point placemarks of an observation's vertices.
 
 #include "database/core/interp_database.h"
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 #include "drawing/gdc/gdc.h"
 #include "project/kml/kml_dom.h"
 #include "project/kml/kml_lat_long_p.h"
 #include "project/project.h"
+#include "utils/core/geometry/position.h"
 #include "utils/core/orlo_error.h"
-#include "utils/core/position.h"
 
 namespace Orlo {
 

@@ -18,8 +18,8 @@
 
 #include "project/line_data/gpr_line_data.h"
 #include "project/line_data/gpr_line_data_files_p.h"
-#include "utils/core/i_process_parameter_error_info.h"
-#include "utils/core/numeric.h"
+#include "utils/core/interfaces/i_process_parameter_error_info.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/line_pair.h"

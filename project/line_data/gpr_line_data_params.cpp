@@ -5,8 +5,8 @@
 
 #include "project/line_data/gpr_line_data.h"
 #include "project/line_data/gpr_line_data_files_p.h"
-#include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/numeric.h"
 #include "utils/files/path_lookup.h"
 #include "utils/gpr/gpr_desati.h"
 #include "utils/gpr/gprparam.h"

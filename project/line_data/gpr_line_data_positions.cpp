@@ -6,8 +6,8 @@
 #include <string>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/records/position_set.h"
 #include "project/line_data/gpr_line_data.h"
 #include "project/project_db.h"

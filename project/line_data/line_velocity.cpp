@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo {
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/layer.h"
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 #include "drawing/gdc/gdc.h"
 #include "project/kml/kml_lat_long_p.h"
 #include "project/project.h"
 #include "project/render/project_render_p.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/geometry.h"
+#include "utils/core/geometry/geometry.h"
 
 namespace Orlo {
 

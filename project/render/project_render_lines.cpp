@@ -12,11 +12,11 @@
 
 #include "database/core/interp_database.h"
 #include "database/core/record.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
-#include "database/records/gpr_line.h"
 #include "database/records/layer.h"
-#include "database/records/line_settings.h"
+#include "database/records/lines/gpr_line.h"
+#include "database/records/lines/line_settings.h"
 #include "database/records/position_set.h"
 #include "drawing/codl/codl_composite.h"
 #include "drawing/gdc/gdc.h"
@@ -25,7 +25,7 @@
 #include "project/project.h"
 #include "project/render/project_render_p.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo {
 

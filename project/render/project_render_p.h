@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "database/interp/shape_type.h"
-#include "database/records/collection.h"
+#include "database/interp/shapes/shape_type.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
-#include "database/records/gpr_line.h"
-#include "database/records/line_settings.h"
-#include "utils/core/position.h"
+#include "database/records/lines/gpr_line.h"
+#include "database/records/lines/line_settings.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo {
 

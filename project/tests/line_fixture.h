@@ -9,8 +9,8 @@
 
 #include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
-#include "utils/core/i_process_parameter_error_info.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/core/interfaces/i_process_parameter_error_info.h"
 
 namespace LineTest {
 

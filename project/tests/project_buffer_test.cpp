@@ -3,7 +3,7 @@
 #include <set>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "project/tests/project_fixture.h"
 
 namespace ProjectTest {

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
 #include "project/tests/proj_tools.h"
 #include "project/tests/project_fixture.h"
@@ -21,7 +21,7 @@
 #include "testing/fixture_project/fixture_project.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/gps/ll2utm.h"
 
 namespace ProjectTest {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/layer.h"
 #include "project/tests/folder_names.h"
 #include "project/tests/project_fixture.h"

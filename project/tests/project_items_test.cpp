@@ -8,7 +8,7 @@
 #include "database/core/interp_database.h"
 #include "project/tests/project_fixture.h"
 #include "testing/fixture_project/fixture_project.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/gpr/gprparam.h"
 
 namespace ProjectTest {

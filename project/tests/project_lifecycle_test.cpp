@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/layer.h"
 #include "project/tests/project_fixture.h"
 #include "testing/fixture_project/fixture_project.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 #include "utils/files/work_folder.h"
 
 namespace ProjectTest {

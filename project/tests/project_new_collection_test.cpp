@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
 #include "database/records/layer.h"
 #include "project/tests/project_fixture.h"

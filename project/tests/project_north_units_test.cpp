@@ -8,8 +8,8 @@
 #include "project/tests/project_fixture.h"
 #include "project/tests/project_test_access.h"
 #include "testing/global_locale.h"
-#include "testing/synthetic_line.h"
-#include "utils/core/position.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/core/geometry/position.h"
 
 namespace ProjectTest {
 namespace {

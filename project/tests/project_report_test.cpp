@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/records/position_set.h"
 #include "project/tests/project_fixture.h"
 #include "testing/fixture_project/fixture_project.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace ProjectTest {
 namespace {

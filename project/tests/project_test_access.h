@@ -8,7 +8,7 @@
 
 #include "project/project.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo {
 

@@ -12,15 +12,15 @@
 
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/tests/project_fixture.h"
-#include "testing/grid_file.h"
-#include "testing/synthetic_line.h"
-#include "utils/core/i_collection.h"
+#include "testing/synthetic/grid_file.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/core/interfaces/i_collection.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/orlo_zip.h"
 #include "utils/files/stored_path.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace ProjectTest {
 namespace {

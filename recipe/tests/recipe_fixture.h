@@ -12,7 +12,7 @@
 #include "project/line_data/gpr_line_data.h"
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace RecipeTest {
 

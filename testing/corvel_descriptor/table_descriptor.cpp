@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Testing {
 

@@ -8,7 +8,7 @@
 #include <locale>
 #include <string>
 
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "project/project.h"
 
 namespace Orlo::Testing {

@@ -14,14 +14,14 @@
 #include <memory>
 #include <string>
 
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_slices.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
-#include "utils/core/position.h"
+#include "testing/synthetic/grid_file.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo::Testing {
 

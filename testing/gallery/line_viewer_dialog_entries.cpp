@@ -31,7 +31,7 @@
 #include "database/interp/interpretation.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gallery/gallery.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 
 namespace Orlo::Testing {

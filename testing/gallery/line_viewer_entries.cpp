@@ -19,7 +19,7 @@
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/viewer_common/core/file_version_info.h"
 #include "testing/gallery/gallery.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 // The viewer's application reads its name and version from the running program, as in the program.
 ORLO_VERSION_BLOCK(TREVAN_VERSION_BLOCK_TEXT);

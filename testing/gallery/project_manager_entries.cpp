@@ -68,8 +68,8 @@
 #include "apps/project_manager/views/previews/trevan_frame.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "database/core/file.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "processing/analysis/slicer.h"
 #include "project/line_data/gpr_line_data.h"
 #include "project/project.h"
@@ -78,7 +78,7 @@
 #include "testing/fixture_project/fixture_slices.h"
 #include "testing/fixture_project/slice_images.h"
 #include "testing/gallery/gallery.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo::Testing {

@@ -3,7 +3,7 @@
 // tests and the benchmark of a line's report data.
 
 #include "database/interp/report.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo::DB {

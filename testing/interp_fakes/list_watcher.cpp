@@ -1,6 +1,6 @@
 #include "testing/interp_fakes/list_watcher.h"
 
-#include "database/interp/interp_list.h"
+#include "database/interp/lists/interp_list.h"
 
 namespace Orlo::DB::Testing {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 
 namespace Orlo::DB::Testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "database/interp/draw_context.h"
+#include "database/interp/shapes/draw_context.h"
 
 namespace Orlo::DB::Testing {
 

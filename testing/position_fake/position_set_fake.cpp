@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo::Testing {
 

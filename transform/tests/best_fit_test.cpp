@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
-#include "utils/files/encoding.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
+#include "utils/files/text/encoding.h"
 
 namespace Orlo {
 namespace {

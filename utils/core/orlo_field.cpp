@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "utils/core/chelper.h"
-#include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo {
 namespace {

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
-#include "utils/files/encoding.h"
 #include "utils/files/orlo_log.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/text/encoding.h"
 
 namespace Orlo {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/std_regex.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/orlo_file_p.h"
 #include "utils/files/path_lookup.h"
 #include "utils/files/stored_path.h"

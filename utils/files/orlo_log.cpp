@@ -7,7 +7,7 @@
 #include <ctime>
 #include <ostream>
 
-#include "utils/files/text_mode.h"
+#include "utils/files/text/text_mode.h"
 
 namespace Orlo {
 

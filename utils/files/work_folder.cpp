@@ -19,8 +19,8 @@
 #include <system_error>
 #include <utility>
 
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_file_p.h"
 

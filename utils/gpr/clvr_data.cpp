@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 #include "utils/gpr/line_pair.h"
 
 namespace {

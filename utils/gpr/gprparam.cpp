@@ -12,13 +12,13 @@
 #include <utility>
 
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/geometry/position.h"
 #include "utils/core/orlo_error.h"
-#include "utils/core/position.h"
-#include "utils/files/atomic_file.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 #include "utils/files/path_lookup.h"
-#include "utils/files/text_mode.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/text/text_mode.h"
 
 namespace Orlo {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "utils/files/atomic_file.h"
-#include "utils/files/group_commit.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/saves/group_commit.h"
 
 namespace fs = std::filesystem;
 

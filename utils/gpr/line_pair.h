@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/path_lookup.h"
 #include "utils/gpr/line_pair.h"
 

@@ -13,11 +13,11 @@
 
 #include <any>
 
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/csv_file.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
+#include "utils/files/text/csv_file.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/gps/gps.h"
 
 namespace Orlo {

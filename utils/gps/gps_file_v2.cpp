@@ -15,13 +15,13 @@
 
 #include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
-#include "utils/files/csv_file.h"
-#include "utils/files/file_header_v2.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/path_lookup.h"
-#include "utils/files/text_mode.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/text/csv_file.h"
+#include "utils/files/text/file_header_v2.h"
+#include "utils/files/text/text_mode.h"
 
 namespace fs = std::filesystem;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "utils/core/geometry.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "utils/core/geometry/geometry.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo {
 

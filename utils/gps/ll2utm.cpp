@@ -6,7 +6,7 @@
 
 #include "utils/gps/ll2utm.h"
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 #include "utils/gpr/raw_gpr_line.h"
 
 #include <algorithm>

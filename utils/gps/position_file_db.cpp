@@ -6,7 +6,7 @@
 
 #include <any>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/files/csv_file.h"
+#include "utils/files/text/csv_file.h"
 #include "utils/gps/position_set.h"
 
 namespace Orlo::DB {

@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "utils/core/geometry.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "utils/core/geometry/geometry.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"
 #include "utils/gps/latency_walk_p.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/gps/interpolation.h"
 
 namespace Orlo {

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <vector>
 
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo {
 

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo {
 

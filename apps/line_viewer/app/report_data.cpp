@@ -12,9 +12,9 @@
 #include "apps/line_viewer/core/prj_list.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
-#include "apps/line_viewer/views/position_kml.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "apps/line_viewer/views/output/position_kml.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 #include "utils/files/stored_path.h"
 #include "utils/gps/ll2utm.h"
 

@@ -14,7 +14,7 @@
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/widgets/message_box.h"
 #include "database/core/interp_database.h"
-#include "database/interp/interp_list.h"
+#include "database/interp/lists/interp_list.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"

@@ -15,7 +15,7 @@
 #include "legacy_chain/process_chain.h"
 #include "legacy_chain/process_toolbox.h"
 #include "utils/core/file_type.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Trevan {
 

@@ -9,7 +9,7 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/settings/display_processing.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

@@ -13,7 +13,7 @@
 
 #include "apps/line_viewer/settings/view_param.h"
 #include "platform/ui/command_router.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Trevan {
 

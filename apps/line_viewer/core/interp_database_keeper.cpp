@@ -7,10 +7,10 @@
 
 #include "database/core/interp_database.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/orlo_log.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "database/interp/shape_type.h"
-#include "database/records/line_settings.h"
+#include "database/interp/shapes/shape_type.h"
+#include "database/records/lines/line_settings.h"
 
 class QCheckBox;
 class QLabel;

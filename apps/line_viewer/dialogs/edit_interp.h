@@ -8,7 +8,7 @@
 #include <string>
 
 #include "apps/line_viewer/dialogs/dlg_setup_line_colors.h"
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 
 class QCheckBox;
 class QComboBox;

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

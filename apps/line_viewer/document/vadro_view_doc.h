@@ -12,7 +12,7 @@
 #include "apps/line_viewer/core/box_request.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "platform/ui/host/host.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::DB {
 class CInterpDatabase;

@@ -7,7 +7,7 @@
 #include <QRect>
 #include <string>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Trevan {
 

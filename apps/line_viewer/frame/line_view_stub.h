@@ -7,7 +7,7 @@
 #include <string>
 
 #include "apps/line_viewer/frame/line_view.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Trevan {
 

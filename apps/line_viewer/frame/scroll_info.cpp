@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "utils/core/geometry.h"
+#include "utils/core/geometry/geometry.h"
 
 namespace Trevan {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QScrollBar;
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/interp/draw_context.h"
-#include "database/records/line_settings.h"
+#include "database/interp/shapes/draw_context.h"
+#include "database/records/lines/line_settings.h"
 
 class QPainter;
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "apps/line_viewer/interp/i_draw.h"
-#include "database/interp/draw_context.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
+#include "database/interp/shapes/draw_context.h"
 #include "utils/core/orlo_error.h"
 
 namespace Trevan {

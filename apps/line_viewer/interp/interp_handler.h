@@ -13,9 +13,9 @@
 #include <string>
 
 #include "apps/line_viewer/interp/interpretation_list.h"
-#include "database/interp/scale_info.h"
-#include "database/interp/shape_type.h"
-#include "utils/core/screen_plane.h"
+#include "database/interp/shapes/scale_info.h"
+#include "database/interp/shapes/shape_type.h"
+#include "utils/core/geometry/screen_plane.h"
 
 class QPainter;
 

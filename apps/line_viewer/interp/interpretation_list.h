@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "database/core/watcher.h"
-#include "database/interp/interp_list.h"
+#include "database/interp/lists/interp_list.h"
 
 namespace Orlo::DB {
 class CInterpDatabase;

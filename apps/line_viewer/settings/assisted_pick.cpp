@@ -13,8 +13,8 @@
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "utils/core/file_type.h"
-#include "utils/core/i_messenger.h"
-#include "utils/core/numeric.h"
+#include "utils/core/interfaces/i_messenger.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/raw_gpr_line.h"
 
 namespace Trevan {

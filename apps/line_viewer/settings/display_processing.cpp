@@ -14,8 +14,8 @@
 #include "legacy_chain/process_chain.h"
 #include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 #include "utils/core/work_probe.h"
 #include "utils/gpr/gpr_desati.h"
 

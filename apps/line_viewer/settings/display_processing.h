@@ -14,7 +14,7 @@
 #include "apps/line_viewer/core/box_request.h"
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gpr/clvr_data.h"
 
 class CProcessChain;

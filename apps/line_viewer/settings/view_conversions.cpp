@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "apps/line_viewer/settings/display_source.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_desati.h"
 
 namespace Trevan {

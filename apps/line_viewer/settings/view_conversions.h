@@ -9,7 +9,7 @@
 // a pixel or an index check it first (see IsUsableCoordinate).
 
 #include "apps/line_viewer/settings/view_param.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Trevan {
 

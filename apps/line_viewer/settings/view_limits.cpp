@@ -7,7 +7,7 @@
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "legacy_chain/process_toolbox.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_desati.h"
 
 namespace Trevan {

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

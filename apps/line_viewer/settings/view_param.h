@@ -13,7 +13,7 @@
 #include "apps/line_viewer/core/box_request.h"
 #include "apps/viewer_common/linefiles/hd_file.h"
 #include "apps/viewer_common/paint/log_font.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 class INIAccess;

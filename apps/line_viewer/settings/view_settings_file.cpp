@@ -18,9 +18,9 @@
 #include "legacy_chain/process_toolbox.h"
 #include "project/line_data/line_velocity.h"
 #include "utils/core/file_type.h"
-#include "utils/core/number_text.h"
-#include "utils/files/atomic_file.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/atomic_file.h"
 #include "utils/gpr/gpr_desati.h"
 #include "utils/gps/gps_format.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gpr/clvr_data.h"
 
 class QPainter;

@@ -19,7 +19,7 @@
 #include "apps/viewer_common/core/general_helpers.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

@@ -17,7 +17,7 @@
 #include "apps/viewer_common/paint/colour_ref.h"
 #include "apps/viewer_common/paint/log_font.h"
 #include "dialogs/modal_run.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

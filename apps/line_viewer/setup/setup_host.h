@@ -11,7 +11,7 @@
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/line_viewer/setup/velocity_help_dlg.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Trevan {
 

@@ -14,7 +14,7 @@
 #include "apps/line_viewer/settings/view_conversions.h"
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "dialogs/widgets/edit_validation.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

@@ -22,9 +22,9 @@
 #include "legacy_chain/declaration_param.h"
 #include "legacy_chain/process_chain.h"
 #include "utils/core/file_type.h"
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/line_viewer/core/box_request.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QListWidget;
 class QPlainTextEdit;

@@ -15,7 +15,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
-#include "database/interp/scale_info.h"
+#include "database/interp/shapes/scale_info.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"

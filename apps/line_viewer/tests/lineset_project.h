@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace Trevan::Testing {
 

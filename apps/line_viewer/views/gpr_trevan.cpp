@@ -34,7 +34,7 @@
 #include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

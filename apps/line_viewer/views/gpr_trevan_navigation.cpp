@@ -17,9 +17,9 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/line_viewer/views/gpr_trevan_port.h"
-#include "apps/line_viewer/views/tool_cursors.h"
+#include "apps/line_viewer/views/tools/tool_cursors.h"
 #include "dialogs/modal_run.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Trevan {
 

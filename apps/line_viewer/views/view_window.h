@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Trevan {
 

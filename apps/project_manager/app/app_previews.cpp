@@ -14,8 +14,8 @@
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/views/map/map_frame.h"
 #include "apps/project_manager/views/previews/preview_frames.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 
 namespace Orlo::ProjectManager {
 

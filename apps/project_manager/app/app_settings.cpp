@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "utils/files/atomic_file.h"
 #include "utils/files/orlo_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo::ProjectManager {
 

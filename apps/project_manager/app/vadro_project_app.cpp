@@ -40,11 +40,11 @@
 #include "drawing/cad/cad_gdc.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "project/project.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/i_launch_manager.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/orlo_zip.h"
+#include "utils/files/zip/orlo_zip.h"
 #include "utils/gps/gps_format.h"
 
 namespace Orlo::ProjectManager {

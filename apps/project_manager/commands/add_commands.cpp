@@ -10,7 +10,7 @@
 #include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "project/project.h"
 
 namespace Orlo::ProjectManager {

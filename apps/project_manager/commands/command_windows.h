@@ -19,7 +19,7 @@
 #include "apps/project_manager/document/line_selection.h"
 #include "platform/ui/host/host.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 class Project;

@@ -10,7 +10,7 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/layer.h"
 #include "project/project.h"
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 
 namespace Orlo::ProjectManager {
 

@@ -17,7 +17,7 @@
 #include "database/records/coordinate_system.h"
 #include "processing/analysis/slicer.h"
 #include "project/project.h"
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/i_launch_manager.h"
 

@@ -15,10 +15,10 @@
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/line_damage.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
-#include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 

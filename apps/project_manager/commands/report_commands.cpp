@@ -20,8 +20,8 @@
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "project/project.h"
-#include "utils/core/i_messenger.h"
-#include "utils/core/measure.h"
+#include "utils/core/interfaces/i_messenger.h"
+#include "utils/core/units/measure.h"
 #include "utils/files/i_launch_manager.h"
 
 namespace Orlo::ProjectManager {

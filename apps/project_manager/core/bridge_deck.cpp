@@ -10,7 +10,7 @@
 
 #include "database/interp/report.h"
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/variogram.h"
 

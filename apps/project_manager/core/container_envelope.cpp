@@ -16,7 +16,7 @@
 #include <new>
 #include <vector>
 
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo {
 

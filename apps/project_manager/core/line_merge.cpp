@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/line_pair.h"

@@ -7,8 +7,8 @@
 #include <cfloat>
 
 #include "database/interp/report.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::ProjectManager::Pavement {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 
 class QComboBox;
 

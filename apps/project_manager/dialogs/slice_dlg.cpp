@@ -20,7 +20,7 @@
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/data_exchange.h"
 #include "processing/analysis/slicer.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "apps/project_manager/document/document_host.h"
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::ProjectManager {

@@ -1,7 +1,7 @@
 #include "apps/project_manager/document/line_selection.h"
 
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 
 namespace Orlo::ProjectManager {
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <cstdint>
 
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace Orlo {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "database/records/gpr_line.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "database/records/lines/gpr_line.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo::ProjectManager {

@@ -16,7 +16,7 @@
 #include "dialogs/modal_run.h"
 #include "project/kml/kml_dom.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/orlo_zip.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace Orlo::ProjectManager {
 

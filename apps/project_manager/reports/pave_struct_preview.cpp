@@ -16,8 +16,8 @@
 #include "apps/project_manager/reports/report_pdf.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::ProjectManager {
 

@@ -21,7 +21,7 @@
 #include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "dialogs/modal_run.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo::ProjectManager {
 

@@ -17,7 +17,7 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "drawing/gdc/gdc_drawable.h"
 #include "project/project.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::ProjectManager {
 

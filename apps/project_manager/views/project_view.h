@@ -11,8 +11,8 @@
 #include <array>
 #include <memory>
 
-#include "utils/core/position.h"
-#include "utils/core/sd_rect.h"
+#include "utils/core/geometry/position.h"
+#include "utils/core/geometry/sd_rect.h"
 
 class QPrinter;
 

@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "utils/core/nice_number.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/nice_number.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_desati.h"
 
 namespace Orlo::ProjectManager {

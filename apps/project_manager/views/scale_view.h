@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QFontMetrics;
 

@@ -10,8 +10,8 @@
 #include "apps/slice_viewer/app/app_clock.h"
 #include "apps/viewer_common/core/file_version_info.h"
 #include "apps/viewer_common/widgets/ini_access.h"
-#include "utils/core/number_text.h"
-#include "utils/files/atomic_file.h"
+#include "utils/core/units/number_text.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo::Kordel {
 

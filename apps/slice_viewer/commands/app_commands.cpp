@@ -15,8 +15,8 @@
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "apps/viewer_common/widgets/registry_profile.h"
 #include "gridfile/jql_xml_file.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/i_launch_manager.h"
 
 namespace fs = std::filesystem;

@@ -26,8 +26,8 @@
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/data_exchange.h"
 #include "dialogs/widgets/edit_validation.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
 

@@ -24,8 +24,8 @@
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "dialogs/modal_run.h"
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
 

@@ -17,7 +17,7 @@
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/slice_document.h"
-#include "gridfile/jql_settings_block.h"
+#include "gridfile/blocks/jql_settings_block.h"
 
 namespace Orlo {
 class INIAccess;

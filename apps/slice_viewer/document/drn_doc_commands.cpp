@@ -9,7 +9,7 @@
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/grid/line_set_checks.h"
 #include "gridfile/jql_xml_file.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Kordel {
 

@@ -7,8 +7,8 @@
 
 #include "apps/slice_viewer/grid/general_helpers.h"
 #include "apps/viewer_common/widgets/ini_access.h"
-#include "gridfile/jql_settings_block.h"
-#include "utils/core/number_text.h"
+#include "gridfile/blocks/jql_settings_block.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Kordel {
 

@@ -10,7 +10,7 @@
 
 #include "apps/slice_viewer/slices/settings_records.h"
 #include "gridfile/jql_xml_file.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 class INIAccess;

@@ -16,10 +16,10 @@
 
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
-#include "utils/files/atomic_file.h"
-#include "utils/files/group_commit.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/saves/group_commit.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "apps/slice_viewer/slices/settings_records.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 class ORLOCBitmap;

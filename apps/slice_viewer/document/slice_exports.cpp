@@ -21,9 +21,9 @@
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
-#include "utils/files/atomic_file.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace fs = std::filesystem;
 

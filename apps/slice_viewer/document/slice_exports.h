@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::Kordel {
 

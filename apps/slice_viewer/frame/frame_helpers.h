@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QScrollBar;
 

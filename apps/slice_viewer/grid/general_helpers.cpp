@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Kordel {
 namespace {

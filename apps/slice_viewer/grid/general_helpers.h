@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::Kordel {
 

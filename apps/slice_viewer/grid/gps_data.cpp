@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
-#include "utils/files/atomic_file.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
+#include "utils/files/saves/atomic_file.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"

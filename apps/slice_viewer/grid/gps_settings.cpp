@@ -5,7 +5,7 @@
 #include <string>
 
 #include "apps/slice_viewer/grid/general_helpers.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 #include "utils/gps/gps_format.h"
 
 namespace Orlo::Kordel {

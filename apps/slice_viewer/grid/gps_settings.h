@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gridfile/jql_xml_file.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::Kordel {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "apps/viewer_common/paint/colour_ref.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
 namespace {

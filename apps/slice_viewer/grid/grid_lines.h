@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 #include "gridfile/jql_xml_file.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QFont;
 class QPainter;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gridfile/jql_settings_block.h"
+#include "gridfile/blocks/jql_settings_block.h"
 
 namespace Orlo::Kordel {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 
 namespace Orlo::Kordel {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 #include "transform/coordinate_relationship.h"
 
 namespace Orlo::Kordel {

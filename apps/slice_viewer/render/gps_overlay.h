@@ -10,8 +10,8 @@
 
 #include "apps/slice_viewer/grid/gps_data.h"
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/measure.h"
-#include "utils/core/screen_plane.h"
+#include "utils/core/geometry/screen_plane.h"
+#include "utils/core/units/measure.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo {

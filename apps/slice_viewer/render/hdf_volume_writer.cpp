@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "apps/slice_viewer/render/slice.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
 

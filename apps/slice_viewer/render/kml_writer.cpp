@@ -12,8 +12,8 @@
 
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
-#include "utils/files/atomic_file.h"
-#include "utils/files/orlo_zip.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace Orlo::Kordel {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo::Transform {

@@ -12,8 +12,8 @@
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/slice_document.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
 

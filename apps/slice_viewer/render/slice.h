@@ -10,7 +10,7 @@
 
 #include "apps/slice_viewer/slices/settings_records.h"
 #include "apps/viewer_common/paint/colour_map.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 #include "utils/gpr/clvr_data.h"
 
 class QPaintDevice;

@@ -8,7 +8,7 @@
 
 #include "apps/slice_viewer/render/hdf_volume_writer.h"
 #include "apps/slice_viewer/render/slice.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo::Kordel {
 

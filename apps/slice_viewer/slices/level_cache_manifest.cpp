@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo::Kordel {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "apps/slice_viewer/slices/slice_document.h"
-#include "gridfile/jql_data_block_interface.h"
-#include "utils/core/measure.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
+#include "utils/core/units/measure.h"
 #include "utils/gpr/clvr_data.h"
 
 namespace Orlo::Kordel {

@@ -5,7 +5,7 @@
 
 #include "legacy_chain/process_toolbox.h"
 #include "legacy_chain/sample_stats.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
 

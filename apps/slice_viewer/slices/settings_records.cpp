@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::Kordel {
 

@@ -8,7 +8,7 @@
 #include "apps/slice_viewer/document/gps_import.h"
 #include "apps/slice_viewer/grid/gps_data.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 
 namespace Orlo::Kordel::Testing {
 

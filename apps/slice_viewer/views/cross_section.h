@@ -16,7 +16,7 @@
 
 #include "apps/slice_viewer/slices/processed_grid_line.h"
 #include "apps/viewer_common/paint/colour_map.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::Kordel {
 

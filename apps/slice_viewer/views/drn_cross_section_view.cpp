@@ -14,8 +14,8 @@
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/views/view_port.h"
 #include "apps/viewer_common/paint/colour_ref.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
 

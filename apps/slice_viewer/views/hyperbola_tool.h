@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "apps/viewer_common/paint/hyperbola_fit.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QPainter;
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "apps/slice_viewer/views/cursor.h"
-#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 
 namespace Orlo::Kordel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QFont;
 class QPainter;

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 #include "apps/slice_viewer/views/drn_view.h"
 

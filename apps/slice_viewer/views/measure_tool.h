@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <string>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QPainter;
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "apps/viewer_common/decorations/frame_decoration.h"
-#include "utils/core/measure.h"
-#include "utils/core/screen_plane.h"
+#include "utils/core/geometry/screen_plane.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::Kordel {
 

@@ -11,7 +11,7 @@
 
 #include "apps/viewer_common/decorations/legend.h"
 #include "apps/viewer_common/decorations/scale.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QPainter;
 

@@ -19,8 +19,8 @@
 #include "apps/viewer_common/paint/gif_writer.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo {
 

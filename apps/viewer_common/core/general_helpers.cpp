@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo {
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "utils/files/atomic_file.h"
-#include "utils/files/encoding.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/text/encoding.h"
 
 namespace Orlo {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Trevan {
 

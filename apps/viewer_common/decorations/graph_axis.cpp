@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dialogs/widgets/pcd_bar.h"
-#include "utils/core/nice_number.h"
+#include "utils/core/units/nice_number.h"
 
 namespace Orlo {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo {
 

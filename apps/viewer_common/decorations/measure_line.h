@@ -8,7 +8,7 @@
 #include <QPointF>
 #include <QString>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QPainter;
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "apps/viewer_common/paint/prg_font.h"
-#include "utils/core/nice_number.h"
+#include "utils/core/units/nice_number.h"
 #include "utils/gpr/gpr_desati.h"
 
 namespace Orlo {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "apps/viewer_common/decorations/frame_decoration.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 

@@ -12,7 +12,7 @@
 
 #include "apps/viewer_common/decorations/frame_decoration.h"
 #include "apps/viewer_common/linefiles/hd_file.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class CDT1File;
 class QPainter;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "utils/core/chelper.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Trevan {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "database/core/interp_database.h"
-#include "database/interp/interp_list.h"
 #include "database/interp/interpretation.h"
-#include "database/records/gpr_line.h"
+#include "database/interp/lists/interp_list.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/tests/interp_fixture.h"
 #include "database/tests/project_fixture.h"
 #include "testing/interp_fakes/list_watcher.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 namespace Orlo::DB::Testing {

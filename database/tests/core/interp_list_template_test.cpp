@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "database/core/interp_database.h"
-#include "database/interp/interp_list.h"
 #include "database/interp/interpretation.h"
+#include "database/interp/lists/interp_list.h"
 #include "database/interp/template.h"
 #include "database/interp/velocity.h"
 #include "database/tests/interp_fixture.h"

@@ -22,8 +22,8 @@
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
 #include "database/interp/report.h"
-#include "database/interp/shape.h"
-#include "database/records/line_settings.h"
+#include "database/interp/shapes/shape.h"
+#include "database/records/lines/line_settings.h"
 #include "database/tests/interp_fixture.h"
 #include "database/tests/project_fixture.h"
 #include "testing/fixture_project/fixture_project.h"
@@ -33,8 +33,8 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/group_commit.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/group_commit.h"
+#include "utils/files/saves/save_seams.h"
 
 using namespace Orlo::DB;
 using Orlo::CError;

@@ -18,12 +18,12 @@
 
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/tests/project_fixture.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "utils/files/orlo_file.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "database/core/interp_database.h"
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 #include "database/records/project_settings.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"

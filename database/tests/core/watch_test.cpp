@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "database/core/interp_database.h"
-#include "database/interp/draw_context.h"
+#include "database/interp/shapes/draw_context.h"
 #include "testing/scratch_dir.h"
 
 using namespace Orlo::DB;

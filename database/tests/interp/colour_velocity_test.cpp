@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "database/interp/colour.h"
+#include "database/interp/shapes/colour.h"
 #include "database/interp/velocity.h"
 #include "database/tests/project_fixture.h"
 #include "utils/core/orlo_error.h"

@@ -2,7 +2,7 @@
 // and cuts of marked pieces, cuts at a vertex, marking the ends, and two lists on one database kept in
 // step by the notices while pieces are absorbed and added.
 
-#include "database/interp/interp_list.h"
+#include "database/interp/lists/interp_list.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
-#include "database/interp/shape.h"
-#include "database/interp/vertice.h"
-#include "database/records/gpr_line.h"
+#include "database/interp/shapes/shape.h"
+#include "database/interp/shapes/vertice.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/tests/interp_fixture.h"
 #include "testing/interp_fakes/list_watcher.h"
-#include "utils/core/sd_rect.h"
+#include "utils/core/geometry/sd_rect.h"
 
 using namespace Orlo::DB;
 using namespace Orlo::DB::Testing;

@@ -1,7 +1,7 @@
 // The interpretation list of one line: its local copies, the notice protocol between several lists on
 // one project, activation, display and show levels, drawing and writing.
 
-#include "database/interp/interp_list.h"
+#include "database/interp/lists/interp_list.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
-#include "database/records/gpr_line.h"
-#include "database/records/line_settings.h"
+#include "database/records/lines/gpr_line.h"
+#include "database/records/lines/line_settings.h"
 #include "database/tests/interp_list_fixture.h"
 #include "testing/interp_fakes/recording_draw_context.h"
 #include "utils/core/orlo_error.h"

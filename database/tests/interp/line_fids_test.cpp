@@ -15,12 +15,12 @@
 
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/records/position_set.h"
 #include "database/tests/interp_fixture.h"
 #include "testing/interp_fakes/point_reportable_fake.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 using namespace Orlo::DB;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/interp/observation.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/records/position_set.h"
 #include "database/tests/interp_fixture.h"
 #include "transform/transform_matrix_2d.h"

@@ -16,8 +16,8 @@
 
 #include "database/core/database.h"
 #include "database/interp/interpretation.h"
-#include "database/interp/vertice.h"
-#include "database/records/collection.h"
+#include "database/interp/shapes/vertice.h"
+#include "database/records/collections/collection.h"
 #include "database/tests/interp_fixture.h"
 #include "database/tests/project_fixture.h"
 #include "testing/global_locale.h"

@@ -1,7 +1,7 @@
 // Shapes: writing every vertex anew, in order, under one savepoint; reading with the text-box rule;
 // copies, assignment and comparison.
 
-#include "database/interp/shape.h"
+#include "database/interp/shapes/shape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Shape types: the kinds of the scripts, reading them by id and title, and the record's own rules.
 
-#include "database/interp/shape_type.h"
+#include "database/interp/shapes/shape_type.h"
 
 #include <gtest/gtest.h>
 

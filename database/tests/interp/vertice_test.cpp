@@ -1,6 +1,6 @@
 // Vertices: the screen conversions of a view, the plain vertex and its row.
 
-#include "database/interp/vertice.h"
+#include "database/interp/shapes/vertice.h"
 
 #include <gtest/gtest.h>
 

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/records/position_set.h"
 #include "database/tests/project_fixture.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/recording_messenger.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
 #include "utils/core/orlo_error.h"

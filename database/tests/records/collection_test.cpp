@@ -1,6 +1,6 @@
 // Collections: their rows, folder rows and coordinate systems, names and grid files.
 
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 
 #include <gtest/gtest.h>
 

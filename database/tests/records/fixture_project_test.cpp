@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
 #include "database/records/layer.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/tests/project_fixture.h"
 
 using namespace Orlo::DB;

@@ -1,7 +1,7 @@
 // The GPR line record: its row and header file row, natural order, status, the header it reads and
 // writes, its position sets, and the two-point positions a new line gets from its header.
 
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include "database/core/file.h"
 #include "database/tests/project_fixture.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 #include "utils/gpr/gprparam.h"
 
 using namespace Orlo::DB;

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "database/tests/line_status_fixture.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "database/records/my_dt1_file.h"
+#include "database/records/lines/my_dt1_file.h"
 #include "database/tests/project_fixture.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"

@@ -2,7 +2,7 @@
 // (Python's struct), the samples and every other header byte left alone, the line header marked, and a
 // failed save that leaves both files as they were.
 
-#include "database/records/my_dt1_file.h"
+#include "database/records/lines/my_dt1_file.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
-#include "utils/files/save_seams.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace fs = std::filesystem;
 using Orlo::IPosition;

@@ -11,7 +11,7 @@
 #include "drawing/codl/codl_composite.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace {
 

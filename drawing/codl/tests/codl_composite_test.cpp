@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "testing/gdc_recorder/recording_gdc.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "drawing/gdc/gdc.h"
 #include "testing/gdc_recorder/recording_gdc.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "testing/gdc_recorder/recording_gdc.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 #include "utils/files/orlo_log.h"
 
 namespace {

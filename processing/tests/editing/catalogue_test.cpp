@@ -7,13 +7,13 @@
 #include <map>
 
 #include "processing/editing/antenna_separation.h"
+#include "processing/editing/crop/time_crop.h"
+#include "processing/editing/crop/time_pad.h"
+#include "processing/editing/crop/trace_crop.h"
+#include "processing/editing/crop/trace_pad.h"
 #include "processing/editing/edit_timezero.h"
 #include "processing/editing/repick_firstbreak.h"
 #include "processing/editing/reposition_by_gps.h"
-#include "processing/editing/time_crop.h"
-#include "processing/editing/time_pad.h"
-#include "processing/editing/trace_crop.h"
-#include "processing/editing/trace_pad.h"
 #include "processing/editing/trace_reposition.h"
 #include "processing/exports/ascii2_export.h"
 #include "processing/exports/csv_export.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "processing/editing/crop.h"
+#include "processing/editing/crop/crop.h"
 #include "processing/tests/fakes.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"

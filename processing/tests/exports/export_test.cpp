@@ -26,9 +26,9 @@
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 #include "testing/test_paths.h"
-#include "utils/core/numeric.h"
-#include "utils/files/csv_file.h"
-#include "utils/files/save_seams.h"
+#include "utils/core/units/numeric.h"
+#include "utils/files/saves/save_seams.h"
+#include "utils/files/text/csv_file.h"
 #include "utils/gpr/gprparam.h"
 
 namespace CorvelTest {

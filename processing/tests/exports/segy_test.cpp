@@ -9,7 +9,7 @@
 
 #include "processing/exports/segy_export.h"
 #include "processing/tests/fakes.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace CorvelTest {
 namespace {

@@ -13,7 +13,7 @@
 #include "processing/spatial/migration_fft.h"
 #include "processing/spatial/migration_p.h"
 #include "processing/tests/filter_run_p.h"
-#include "testing/point_diffractor.h"
+#include "testing/synthetic/point_diffractor.h"
 #include "utils/core/orlo_error.h"
 
 namespace CorvelTest {

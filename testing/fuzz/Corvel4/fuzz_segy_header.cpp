@@ -13,7 +13,7 @@
 #include "project/line_data/gpr_line_data.h"
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "testing/fuzz_private_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 #include "testing/fuzz_private_dir.h"
-#include "testing/grid_file.h"
+#include "testing/synthetic/grid_file.h"
 
 namespace {
 std::string g_file;

@@ -10,7 +10,7 @@
 
 #include "gridfile/qrb_jql120.h"
 #include "testing/fuzz_private_dir.h"
-#include "testing/grid_file.h"
+#include "testing/synthetic/grid_file.h"
 #include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;

@@ -13,8 +13,8 @@
 
 #include "container/qrb.h"
 #include "testing/fuzz_private_dir.h"
-#include "testing/grid_file.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/grid_file.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;

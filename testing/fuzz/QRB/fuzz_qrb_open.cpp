@@ -11,7 +11,7 @@
 #include "container/qrb.h"
 #include "testing/fuzz_private_dir.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/zip_archive.h"
+#include "utils/files/zip/zip_archive.h"
 
 namespace fs = std::filesystem;
 

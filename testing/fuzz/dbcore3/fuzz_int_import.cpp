@@ -11,9 +11,9 @@
 #include <string>
 
 #include "database/core/interp_database.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "testing/fuzz_private_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 

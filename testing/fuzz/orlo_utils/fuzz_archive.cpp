@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/files/zip_archive.h"
+#include "utils/files/zip/zip_archive.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "testing/fuzz_private_dir.h"
-#include "utils/files/csv_file.h"
+#include "utils/files/text/csv_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Orlo::Testing::FuzzPrivateDir("fuzz_csv_cells");

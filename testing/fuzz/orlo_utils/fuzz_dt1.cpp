@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/line_pair.h"

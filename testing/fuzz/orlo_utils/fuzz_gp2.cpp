@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gps/gps_file_v2.h"
 #include "utils/gps/position_set.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "testing/fuzz_private_dir.h"
-#include "testing/synthetic_gps.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_gps.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gps/gps_file_v2.h"
 #include "utils/gps/trace_header_lst.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/core/geometry/position.h"
 #include "utils/core/orlo_error.h"
-#include "utils/core/position.h"
 #include "utils/gpr/gprparam.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gps/position_file_db.h"
 #include "utils/gps/position_set.h"

@@ -7,7 +7,7 @@
 
 #include "testing/fuzz_private_dir.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/ini_file.h"
+#include "utils/files/text/ini_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Orlo::Testing::FuzzPrivateDir("fuzz_ini");

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/gps/cgps.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

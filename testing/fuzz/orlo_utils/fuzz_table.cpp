@@ -12,8 +12,8 @@
 #include "testing/fuzz_private_dir.h"
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/csv_file.h"
-#include "utils/files/file_header_v2.h"
+#include "utils/files/text/csv_file.h"
+#include "utils/files/text/file_header_v2.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Orlo::Testing::FuzzPrivateDir("fuzz_table");

@@ -8,9 +8,9 @@
 
 #include "utils/core/chelper.h"
 #include "utils/core/file_type.h"
-#include "utils/files/encoding.h"
 #include "utils/files/stored_path.h"
-#include "utils/files/text_mode.h"
+#include "utils/files/text/encoding.h"
+#include "utils/files/text/text_mode.h"
 
 namespace {
 void Check(bool ok) {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {

@@ -9,8 +9,8 @@
 
 #include "testing/fuzz_private_dir.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/orlo_zip.h"
-#include "utils/files/zip_archive.h"
+#include "utils/files/zip/orlo_zip.h"
+#include "utils/files/zip/zip_archive.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "project/line_data/gpr_line_data.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/gprparam.h"
 

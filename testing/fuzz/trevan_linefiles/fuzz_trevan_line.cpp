@@ -15,7 +15,7 @@
 #include "apps/viewer_common/linefiles/hd_file.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "testing/fuzz_private_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;

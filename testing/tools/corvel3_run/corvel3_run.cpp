@@ -15,7 +15,7 @@
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
 #include "utils/core/file_type.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 #include "utils/gpr/raw_gpr_line.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "testing/corvel_descriptor/table_descriptor.h"
 #include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace {
 

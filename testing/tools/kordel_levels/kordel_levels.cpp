@@ -21,7 +21,7 @@
 
 #include "gridfile/jql_xml_file.h"
 #include "testing/tools/kordel_tool_document.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "dialogs/modal_run.h"
 #include "platform/ui/command_router.h"
 #include "project/project.h"

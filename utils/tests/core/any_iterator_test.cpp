@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "utils/core/any_iterator.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "utils/core/geometry.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/geometry.h"
+#include "utils/core/geometry/position.h"
 
 namespace {
 

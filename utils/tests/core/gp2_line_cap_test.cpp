@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gps/gps_file_v2.h"
 #include "utils/gps/position_file_db.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "utils/core/nice_number.h"
+#include "utils/core/units/nice_number.h"
 
 using Orlo::DecimalsNeeded;
 using Orlo::NiceCeil;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace {
 

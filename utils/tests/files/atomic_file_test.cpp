@@ -1,4 +1,4 @@
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "testing/scratch_dir.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utils/files/csv_file.h"
+#include "utils/files/text/csv_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "testing/scratch_dir.h"
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/save_seams.h"
-#include "utils/files/text_mode.h"
+#include "utils/files/saves/save_seams.h"
+#include "utils/files/text/text_mode.h"
 
 namespace fs = std::filesystem;
 using Orlo::CSV;

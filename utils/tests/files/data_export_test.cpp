@@ -1,4 +1,4 @@
-#include "utils/files/data_export.h"
+#include "utils/files/text/data_export.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "utils/files/encoding.h"
+#include "utils/files/text/encoding.h"
 
 #include <gtest/gtest.h>
 

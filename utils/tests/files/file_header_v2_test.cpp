@@ -1,4 +1,4 @@
-#include "utils/files/file_header_v2.h"
+#include "utils/files/text/file_header_v2.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "utils/core/file_type.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/text_mode.h"
+#include "utils/files/text/text_mode.h"
 
 using Orlo::FileHeaderV2;
 

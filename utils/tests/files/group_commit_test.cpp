@@ -1,6 +1,6 @@
 // A group of files is replaced as one: after a kill at any moment the next reader of any one of them finds
 // the whole old group or the whole new one, and nothing else is left in the folder.
-#include "utils/files/group_commit.h"
+#include "utils/files/saves/group_commit.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,8 +17,8 @@
 #include "testing/kill_points.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
-#include "utils/files/atomic_file.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utils/files/ini_file.h"
+#include "utils/files/text/ini_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "utils/files/orlo_zip.h"
+#include "utils/files/zip/orlo_zip.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "testing/scratch_dir.h"
-#include "utils/files/atomic_file.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;

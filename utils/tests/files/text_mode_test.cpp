@@ -1,4 +1,4 @@
-#include "utils/files/text_mode.h"
+#include "utils/files/text/text_mode.h"
 
 #include <gtest/gtest.h>
 

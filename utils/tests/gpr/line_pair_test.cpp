@@ -16,7 +16,7 @@
 #include "testing/kill_points.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/huge_page_allocator.h"
 #include "utils/gpr/raw_gpr_line.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
-#include "utils/core/number_text.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/number_text.h"
 #include "utils/gps/ll2utm.h"
 
 using Orlo::CGps;

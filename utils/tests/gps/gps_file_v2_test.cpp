@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_gps.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 using Orlo::GpsFileV2;

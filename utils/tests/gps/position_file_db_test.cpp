@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/gps_file_v2.h"
 

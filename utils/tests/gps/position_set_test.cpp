@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "utils/gps/cgps.h"
 #include "utils/gps/ll2utm.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace {
 

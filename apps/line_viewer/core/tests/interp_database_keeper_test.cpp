@@ -11,10 +11,10 @@
 
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace Trevan {
 namespace {

@@ -15,7 +15,7 @@
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 
 namespace {

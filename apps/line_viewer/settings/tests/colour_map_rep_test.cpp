@@ -18,7 +18,7 @@
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "legacy_chain/process_toolbox.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "legacy_chain/cdp_process.h"
 #include "legacy_chain/process_chain.h"
-#include "legacy_chain/shift_stages.h"
+#include "legacy_chain/stages/shift_stages.h"
 #include "testing/child_process.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "utils/core/file_type.h"
 

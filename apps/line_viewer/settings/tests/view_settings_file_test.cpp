@@ -21,7 +21,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "apps/line_viewer/settings/wiggle_traces.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace {
 

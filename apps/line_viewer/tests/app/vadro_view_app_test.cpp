@@ -17,8 +17,8 @@
 #include "container/work_folder_recovery.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
-#include "testing/synthetic_line.h"
+#include "database/records/collections/collection.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 #include "utils/files/work_folder.h"
 

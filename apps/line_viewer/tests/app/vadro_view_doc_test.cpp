@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 
 namespace Trevan {

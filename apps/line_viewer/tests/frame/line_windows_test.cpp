@@ -36,7 +36,7 @@
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "platform/ipc/message_channel.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 #include "utils/files/orlo_file.h"
 

@@ -25,10 +25,10 @@
 #include "legacy_chain/process_chain.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/file_type.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Trevan {
 namespace {

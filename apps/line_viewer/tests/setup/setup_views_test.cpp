@@ -15,7 +15,7 @@
 #include "apps/line_viewer/setup/edit_setup.h"
 #include "apps/line_viewer/setup/view_setup_host.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
 

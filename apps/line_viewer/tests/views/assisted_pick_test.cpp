@@ -25,7 +25,7 @@
 #include "database/interp/interpretation.h"
 #include "database/interp/observation.h"
 #include "testing/fixture_project/fixture_project.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
 #include "utils/files/orlo_file.h"

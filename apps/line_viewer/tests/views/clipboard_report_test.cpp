@@ -19,12 +19,12 @@
 #include "apps/line_viewer/interp/interpretation_list.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "database/interp/observation.h"
-#include "database/records/line_settings.h"
+#include "database/records/lines/line_settings.h"
 #include "platform/ui/command_router.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/dt1_file.h"
 
 namespace Trevan {

@@ -17,7 +17,7 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/frame/main_frame.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 
 namespace Trevan {

@@ -35,10 +35,10 @@
 #include "apps/line_viewer/views/cross_section.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Trevan {

@@ -12,10 +12,10 @@
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Trevan {
 namespace {

@@ -1,4 +1,4 @@
-#include "apps/line_viewer/views/calibration.h"
+#include "apps/line_viewer/views/tools/calibration.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +26,14 @@
 #include "apps/line_viewer/setup/setup_processing_graph.h"
 #include "apps/line_viewer/tests/line_window_fixture.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
-#include "apps/line_viewer/views/save_view.h"
+#include "apps/line_viewer/views/output/save_view.h"
 #include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
 #include "platform/ui/command_router.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Trevan {
 namespace {

@@ -22,8 +22,8 @@
 #include "database/interp/report.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::ProjectManager {
 namespace {

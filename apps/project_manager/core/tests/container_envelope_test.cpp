@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "testing/scratch_dir.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
 #include "utils/gpr/gprparam.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "database/interp/report.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
 #include "dialogs/widgets/edit_validation.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo {

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "transform/coordinate_relationship.h"
-#include "utils/core/measure.h"
 #include "utils/core/orlo_enum.h"
+#include "utils/core/units/measure.h"
 
 class QCommandLinkButton;
 class QComboBox;

@@ -31,10 +31,10 @@
 #include "processing/framework/i_parameter.h"
 #include "recipe/i_recipe.h"
 #include "utils/core/chelper.h"
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/encoding.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
+#include "utils/files/text/encoding.h"
 
 namespace Orlo::ProjectManager {
 

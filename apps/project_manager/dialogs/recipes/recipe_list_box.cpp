@@ -17,7 +17,7 @@
 #include "dialogs/modal_run.h"
 #include "processing/framework/i_process_descriptor.h"
 #include "recipe/i_recipe.h"
-#include "utils/files/encoding.h"
+#include "utils/files/text/encoding.h"
 
 namespace fs = std::filesystem;
 

@@ -17,8 +17,8 @@
 #include "apps/project_manager/dialogs/dialog_fields_p.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/edit_validation.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gps/variogram.h"
 
 namespace Orlo::ProjectManager {

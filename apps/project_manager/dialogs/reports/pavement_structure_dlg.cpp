@@ -32,9 +32,9 @@
 #include "dialogs/widgets/edit_validation.h"
 #include "dialogs/win_messenger.h"
 #include "platform/ui/wait_cursor.h"
-#include "utils/core/measure.h"
-#include "utils/core/number_text.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/number_text.h"
+#include "utils/core/units/numeric.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
 

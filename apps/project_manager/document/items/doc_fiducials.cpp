@@ -3,7 +3,7 @@
 
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
 
 namespace Orlo::ProjectManager {

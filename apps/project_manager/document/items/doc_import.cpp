@@ -11,11 +11,11 @@
 #include "apps/project_manager/core/container_envelope.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
-#include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/measure.h"
 #include "utils/files/orlo_file.h"
 
 namespace Orlo::ProjectManager {

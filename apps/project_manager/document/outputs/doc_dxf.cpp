@@ -25,8 +25,8 @@
 #include "drawing/cad/cad_gdc.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/atomic_file.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/atomic_file.h"
 
 namespace fs = std::filesystem;
 

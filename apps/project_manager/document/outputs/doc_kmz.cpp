@@ -20,8 +20,8 @@
 #include "project/kml/kml_dom.h"
 #include "project/project.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/orlo_zip.h"
-#include "utils/files/text_mode.h"
+#include "utils/files/text/text_mode.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace Orlo::ProjectManager {
 

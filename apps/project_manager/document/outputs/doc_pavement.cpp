@@ -25,13 +25,13 @@
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/report.h"
-#include "database/interp/shape_type.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/interp/shapes/shape_type.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::ProjectManager {
 

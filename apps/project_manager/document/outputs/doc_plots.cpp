@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/line_data/gpr_line_data.h"
 #include "project/project.h"
 #include "utils/files/stored_path.h"

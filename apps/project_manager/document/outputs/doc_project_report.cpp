@@ -18,14 +18,14 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/interp/report.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "processing/analysis/slicer.h"
 #include "project/line_data/gpr_line_data.h"
 #include "project/project.h"
-#include "utils/core/measure.h"
 #include "utils/core/orlo_error.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 

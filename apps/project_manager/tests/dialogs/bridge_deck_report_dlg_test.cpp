@@ -14,7 +14,7 @@
 
 #include "apps/project_manager/dialogs/reports/bridge_deck_report_dlg.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 namespace {

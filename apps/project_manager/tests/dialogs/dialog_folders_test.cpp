@@ -21,7 +21,7 @@
 #include "apps/project_manager/tests/project_frame.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 
 namespace Orlo::ProjectManager {

@@ -22,14 +22,14 @@
 #include "apps/project_manager/dialogs/recipes/recipe_list_box.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "processing/framework/catalogue.h"
 #include "project/project.h"
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/number_text.h"
-#include "utils/files/encoding.h"
+#include "utils/core/units/number_text.h"
+#include "utils/files/text/encoding.h"
 
 namespace Orlo::ProjectManager {
 namespace {

@@ -12,9 +12,9 @@
 #include "processing/analysis/slicer.h"
 #include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::ProjectManager {
 namespace {

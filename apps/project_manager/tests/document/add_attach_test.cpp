@@ -29,13 +29,13 @@
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/grid_file.h"
+#include "testing/synthetic/synthetic_gps.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "utils/files/stored_path.h"
 
 namespace Orlo::ProjectManager {

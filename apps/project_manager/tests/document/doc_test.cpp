@@ -29,7 +29,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/orlo_error.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace fs = std::filesystem;
 using Orlo::Testing::ReadFileBytes;

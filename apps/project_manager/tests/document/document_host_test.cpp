@@ -20,13 +20,13 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
 #include "testing/child_process.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
-#include "utils/core/i_messenger.h"
+#include "utils/core/interfaces/i_messenger.h"
 
 namespace Orlo::ProjectManager {
 namespace {

@@ -28,7 +28,7 @@
 #include "apps/project_manager/views/map/map_frame.h"
 #include "apps/project_manager/views/previews/preview_frames.h"
 #include "database/core/interp_database.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"

@@ -21,13 +21,13 @@
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "database/core/interp_database.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "dialogs/dialogs/input_dlg.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 namespace {

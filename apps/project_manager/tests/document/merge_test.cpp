@@ -28,15 +28,15 @@
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
+#include "database/records/lines/gpr_line.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/win_messenger.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 #include "utils/gpr/gprparam.h"
 
 namespace Orlo::ProjectManager {

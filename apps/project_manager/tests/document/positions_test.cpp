@@ -34,17 +34,17 @@
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 #include "transform/coordinate_relationship.h"
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/position.h"
-#include "utils/files/orlo_zip.h"
+#include "utils/core/geometry/position.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace Orlo::ProjectManager {
 namespace {

@@ -21,13 +21,13 @@
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "database/interp/report.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 namespace {

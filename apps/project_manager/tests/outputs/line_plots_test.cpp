@@ -24,9 +24,9 @@
 #include "recipe/i_recipe.h"
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
-#include "utils/core/number_text.h"
-#include "utils/files/save_seams.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/core/units/number_text.h"
+#include "utils/files/saves/save_seams.h"
 #include "utils/gpr/extent.h"
 #include "utils/gpr/i_gpr_line_data.h"
 

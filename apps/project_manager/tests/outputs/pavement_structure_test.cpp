@@ -24,13 +24,13 @@
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/previews/trevan.h"
 #include "database/interp/report.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/measure.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/measure.h"
+#include "utils/core/units/numeric.h"
 
 namespace Orlo::ProjectManager {
 namespace {

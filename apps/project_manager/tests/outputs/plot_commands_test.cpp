@@ -32,7 +32,7 @@
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/plots/chart_dlg.h"
 #include "database/core/interp_database.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "dialogs/modal_run.h"
 #include "project/project.h"
 #include "testing/scratch_dir.h"

@@ -30,7 +30,7 @@
 #include "project/project.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 namespace {

@@ -40,7 +40,7 @@
 #include "testing/ui/modal_script.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/i_launch_manager.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace Orlo::ProjectManager {
 namespace {

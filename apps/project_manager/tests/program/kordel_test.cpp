@@ -39,9 +39,9 @@
 #include "apps/project_manager/views/project_view.h"
 #include "apps/project_manager/views/scale_view.h"
 #include "apps/project_manager/views/slider_button.h"
-#include "database/records/collection.h"
-#include "database/records/gpr_line.h"
+#include "database/records/collections/collection.h"
 #include "database/records/layer.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/fixture_project/fixture_slices.h"
@@ -49,7 +49,7 @@
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 #include "utils/files/work_folder.h"
 
 namespace Orlo::ProjectManager {

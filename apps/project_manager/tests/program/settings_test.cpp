@@ -9,7 +9,7 @@
 
 #include "apps/project_manager/app/app_settings.h"
 #include "testing/scratch_dir.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace Orlo::ProjectManager {
 namespace {

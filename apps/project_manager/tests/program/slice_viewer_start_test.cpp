@@ -20,7 +20,7 @@
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/previews/kordel.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/fixture_project/fixture_slices.h"

@@ -15,7 +15,7 @@
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "utils/gpr/gprparam.h"
 

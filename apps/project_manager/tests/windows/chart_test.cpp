@@ -25,7 +25,7 @@
 #include "apps/viewer_common/paint/gif_writer.h"
 #include "project/line_data/gpr_line_data.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 #include "utils/gpr/i_gpr_line_data.h"
 

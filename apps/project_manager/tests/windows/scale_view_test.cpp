@@ -11,7 +11,7 @@
 
 #include "apps/project_manager/views/scale_view.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 namespace {

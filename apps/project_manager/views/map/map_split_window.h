@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "apps/project_manager/frame/small_windows.h"
-#include "utils/core/sd_rect.h"
+#include "utils/core/geometry/sd_rect.h"
 
 namespace Orlo::ProjectManager {
 

@@ -13,8 +13,8 @@
 
 #include "apps/project_manager/views/project_view.h"
 #include "transform/coordinate_relationship.h"
-#include "utils/core/measure.h"
-#include "utils/core/sd_rect.h"
+#include "utils/core/geometry/sd_rect.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo {
 class Project;

@@ -38,7 +38,7 @@
 #include "dialogs/widgets/num_spin_ctrl.h"
 #include "dialogs/widgets/picker_buttons.h"
 #include "processing/analysis/line_stats.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_processing_param.h"
 #include "utils/gpr/gprparam.h"
 #include "utils/gpr/i_gpr_line_data.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "apps/project_manager/views/plots/xy_plot.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QAbstractAxis;
 class QAction;

@@ -15,10 +15,10 @@
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
 #include "apps/project_manager/views/scale_view.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "database/records/layer.h"
 #include "project/project.h"
-#include "utils/core/position.h"
+#include "utils/core/geometry/position.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "apps/project_manager/views/project_view.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QVariant;
 

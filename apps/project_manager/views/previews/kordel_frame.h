@@ -17,7 +17,7 @@
 #include "apps/project_manager/frame/small_windows.h"
 #include "apps/project_manager/views/previews/preview_frames.h"
 #include "platform/ui/command_router.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 class QAction;
 class QStackedWidget;

@@ -18,8 +18,8 @@
 
 #include "apps/project_manager/views/previews/colour_map.h"
 #include "apps/project_manager/views/project_view.h"
-#include "utils/core/measure.h"
-#include "utils/core/sd_rect.h"
+#include "utils/core/geometry/sd_rect.h"
+#include "utils/core/units/measure.h"
 
 class QFileSystemWatcher;
 class QScrollBar;

@@ -11,9 +11,9 @@
 #include "apps/project_manager/views/map/map_split_window.h"
 #include "apps/project_manager/views/previews/trevan.h"
 #include "apps/project_manager/views/scale_view.h"
-#include "database/records/gpr_line.h"
+#include "database/records/lines/gpr_line.h"
 #include "project/project.h"
-#include "utils/core/numeric.h"
+#include "utils/core/units/numeric.h"
 #include "utils/gpr/gpr_desati.h"
 #include "utils/gpr/gprparam.h"
 

@@ -12,7 +12,7 @@
 
 #include "apps/project_manager/frame/small_windows.h"
 #include "apps/project_manager/views/previews/preview_frames.h"
-#include "utils/core/measure.h"
+#include "utils/core/units/measure.h"
 
 namespace Orlo::ProjectManager {
 

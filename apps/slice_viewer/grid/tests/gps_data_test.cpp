@@ -12,9 +12,9 @@
 
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
-#include "testing/synthetic_gps.h"
-#include "testing/synthetic_line.h"
-#include "utils/core/number_text.h"
+#include "testing/synthetic/synthetic_gps.h"
+#include "testing/synthetic/synthetic_line.h"
+#include "utils/core/units/number_text.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/gprparam.h"
 

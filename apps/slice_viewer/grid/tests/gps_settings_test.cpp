@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "gridfile/mapper_settings.h"
+#include "gridfile/blocks/mapper_settings.h"
 #include "gridfile/qrb_jql120.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic/grid_file.h"
 
 namespace Orlo::Kordel {
 namespace {

@@ -15,7 +15,7 @@
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "testing/scratch_dir.h"
 #include "transform/transform_matrix_2d.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "gridfile/jql_xml_file.h"
 #include "testing/child_process.h"
 #include "testing/test_paths.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 #include "utils/gps/ll2utm.h"
 
 namespace Orlo::Kordel::Testing {

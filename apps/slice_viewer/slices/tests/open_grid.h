@@ -10,7 +10,7 @@
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/tests/recording_document.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 #include "gridfile/jql_xml_file.h"
 #include "testing/scratch_dir.h"
 

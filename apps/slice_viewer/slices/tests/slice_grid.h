@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "testing/point_diffractor.h"
 #include "testing/scratch_dir.h"
-#include "utils/core/number_text.h"
+#include "testing/synthetic/point_diffractor.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Kordel::Testing {
 

@@ -22,7 +22,7 @@
 #include "apps/slice_viewer/tests/scripted_host.h"
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "testing/test_paths.h"
 
 namespace Orlo::Kordel {

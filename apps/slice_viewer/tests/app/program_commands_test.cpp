@@ -35,9 +35,9 @@
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_gps.h"
+#include "testing/synthetic/synthetic_gps.h"
 #include "testing/test_paths.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {

@@ -20,8 +20,8 @@
 #include "apps/slice_viewer/document/slice_exports.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/widgets/ini_access.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic/grid_file.h"
 
 namespace Orlo::Kordel {
 namespace {

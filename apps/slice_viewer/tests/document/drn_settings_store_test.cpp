@@ -13,11 +13,11 @@
 #include <string>
 
 #include "apps/viewer_common/widgets/ini_access.h"
-#include "gridfile/jql_settings_block.h"
+#include "gridfile/blocks/jql_settings_block.h"
 #include "gridfile/qrb_jql120.h"
 #include "testing/global_locale.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic/grid_file.h"
 
 namespace Orlo::Kordel {
 namespace {

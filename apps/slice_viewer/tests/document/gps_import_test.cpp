@@ -9,10 +9,10 @@
 #include <string>
 
 #include "apps/slice_viewer/grid/gps_data.h"
-#include "gridfile/jql_data_block_interface.h"
+#include "gridfile/blocks/jql_data_block_interface.h"
 #include "gridfile/jql_xml_file.h"
-#include "testing/grid_file.h"
 #include "testing/scratch_dir.h"
+#include "testing/synthetic/grid_file.h"
 
 namespace Orlo::Kordel {
 namespace {

@@ -23,7 +23,7 @@
 #include "apps/slice_viewer/tests/folder_snapshot.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "apps/viewer_common/widgets/ini_access.h"
-#include "database/records/collection.h"
+#include "database/records/collections/collection.h"
 #include "project/project.h"
 #include "project/project_buffer.h"
 #include "testing/fixture_project/fixture_project.h"
@@ -31,8 +31,8 @@
 #include "testing/recording_messenger.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
-#include "utils/core/number_text.h"
-#include "utils/files/save_seams.h"
+#include "utils/core/units/number_text.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace Orlo::Kordel {
 namespace {

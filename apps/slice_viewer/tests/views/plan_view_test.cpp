@@ -27,7 +27,7 @@
 #include "apps/slice_viewer/tests/slice_program_fixture.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/number_text.h"
+#include "utils/core/units/number_text.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/core/raw_line_positions.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include "apps/viewer_common/decorations/graph_axis.h"
 #include "apps/viewer_common/decorations/tests/decoration_test_support.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "apps/viewer_common/decorations/scale.h"
 #include "apps/viewer_common/decorations/tests/decoration_test_support.h"
 #include "testing/ui/modal_script.h"
-#include "utils/core/nice_number.h"
+#include "utils/core/units/nice_number.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "apps/viewer_common/linefiles/test_icd.h"
 #include "testing/scratch_dir.h"
-#include "testing/synthetic_line.h"
+#include "testing/synthetic/synthetic_line.h"
 
 namespace fs = std::filesystem;
 

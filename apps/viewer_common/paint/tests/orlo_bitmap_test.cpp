@@ -14,7 +14,7 @@
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
-#include "utils/files/save_seams.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace fs = std::filesystem;
 using Orlo::ORLOCBitmap;
