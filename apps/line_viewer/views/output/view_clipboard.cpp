@@ -42,9 +42,9 @@ std::size_t FindAfterFirst(const std::string& text, char c) {
     return text.size() > 1 ? text.find(c, 1) : std::string::npos;
 }
 
-/// The read-out's items are "label:value" with blanks between them, a value possibly padded in front:
-/// each label, or each value, followed by a tab.
-std::string DataColumns(std::string items, bool labels) {
+/// Each label, or each value, of "label:value" items followed by a tab; the items stand between
+/// `separator`s, a value possibly padded in front.
+std::string Columns(std::string items, bool labels, char separator) {
     std::string row;
     while (true) {
         const std::size_t colon = FindAfterFirst(items, ':');
@@ -52,19 +52,23 @@ std::string DataColumns(std::string items, bool labels) {
         if (labels) row += items.substr(0, colon) + '\t';
         items.erase(0, colon + 1);
         Trim(items);
-        const std::size_t blank = FindAfterFirst(items, ' ');
-        if (!labels) row += items.substr(0, blank) + '\t';
-        if (blank == std::string::npos) break;
-        items.erase(0, blank);
+        const std::size_t end = FindAfterFirst(items, separator);
+        if (!labels) row += items.substr(0, end) + '\t';
+        if (end == std::string::npos) break;
+        items.erase(0, end + 1);
         Trim(items);
     }
     return row;
 }
 
+/// The read-out's items are "label:value" with blanks between them.
+std::string DataColumns(const std::string& items, bool labels) {
+    return Columns(items, labels, ' ');
+}
+
 /// The GPS read-out's items are "label: value" with commas between them.
 std::string GpsColumns(std::string items, bool labels) {
-    std::string row;
-    if (items == kNoGps) return row;
+    if (items == kNoGps) return {};
     if (labels) {
         ReplaceAll(items, "Lat", "latitude");
         ReplaceAll(items, "Long", "longtitude");
@@ -72,19 +76,7 @@ std::string GpsColumns(std::string items, bool labels) {
         ReplaceAll(items, "N", "northing");
         ReplaceAll(items, "Z", "UTM Zone");
     }
-    while (true) {
-        const std::size_t colon = FindAfterFirst(items, ':');
-        if (colon == std::string::npos) break;
-        if (labels) row += items.substr(0, colon) + '\t';
-        items.erase(0, colon + 1);
-        Trim(items);
-        const std::size_t comma = FindAfterFirst(items, ',');
-        if (!labels) row += items.substr(0, comma) + '\t';
-        if (comma == std::string::npos) break;
-        items.erase(0, comma + 1);
-        Trim(items);
-    }
-    return row;
+    return Columns(items, labels, ',');
 }
 
 }  // namespace
