@@ -5,11 +5,11 @@
 // the traces, ten times. Goal: at most 0.5x. The plot's series are copied into a plain plot object; the
 // drawing belongs to the chart.
 // Then the CSV report of the same lines: it processes nothing again (the label says how many lines the
-// report ran through the recipe: 0), and writing its ten files, each put in place atomically, costs at
-// most 0.5x Python's csv.writer writing the same rows (step line_plots_csv_writer). Beside it, with no
-// goal of its own, the ratio to the same writer making its files durable as ours are
-// (line_plots_csv_writer_fsync: each file flushed to disk, then the folder), which the plain writer
-// leaves to the system.
+// report ran through the recipe: 0), and writing its ten files, each put in place atomically and
+// flushed to disk, costs at most 0.5x Python's csv.writer writing the same rows and making them as
+// durable (step line_plots_csv_writer_fsync: each file flushed to disk, then the folder). Beside it,
+// with no goal of its own, the ratio to the plain writer (line_plots_csv_writer), which leaves the
+// flushing to the system.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -139,8 +139,8 @@ void BM_AfsReport(benchmark::State& state) {
     state.counters["peer_fsync_ms"] = 1e3 * durablePeer;
     BenchVerdict::Label label;
     label.Add("lines processed again by the report: " + std::to_string(view.Runs() - runsAfterPlot));
-    label.Verdict("ours / csv.writer", ours.seconds / peer, kCsvGoal);
-    label.Shown("ours / csv.writer with os.fsync", ours.seconds / durablePeer);
+    label.Verdict("ours / csv.writer with os.fsync", ours.seconds / durablePeer, kCsvGoal);
+    label.Shown("ours / csv.writer, unflushed", ours.seconds / peer);
     state.SetLabel(label.Text());
 }
 

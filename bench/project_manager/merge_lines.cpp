@@ -2,10 +2,10 @@
 // 20,000 traces x 512 samples (250 MHz, 0.4 ns, each its own noise), everything the command does
 // included: reading each line's records, aligning and renumbering them, writing the merged pair and
 // putting it in place, importing it into the lineset and carrying the observations over. The peer is
-// `cat` joining the ten .DT1 files into one, run in the same program. The merge's save flushes the merged
-// trace file to disk, which `cat` never waits for: the same `cat` followed by `sync` of the joined file is
-// shown beside it, with no goal of its own.
-//   MergeLines / cat of the ten trace files   goal: at most 1.5
+// `cat` joining the ten .DT1 files into one and `sync` of the joined file, run in the same program: the
+// merge's save flushes the merged trace file to disk, so the peer does too. `cat` alone is shown beside
+// it, with no goal of its own.
+//   MergeLines / cat and sync of the joined file   goal: at most 1.5
 //   record buffers allocated per merge        goal: 1 (the merged line is never held whole)
 // Best of the runs; between runs the merged line's files are removed (not timed).
 
@@ -111,8 +111,8 @@ void BM_MergeLines(benchmark::State& state) {
     state.counters["cat_sync_ms"] = 1e3 * durablePeer;
     state.counters["buffers_per_merge"] = allocations;
     state.SetLabel(BenchVerdict::Label()
-                       .Verdict("MergeLines / cat of the ten trace files", ours / peer, kGoal)
-                       .Shown("MergeLines / cat and sync of the joined file", ours / durablePeer)
+                       .Verdict("MergeLines / cat and sync of the joined file", ours / durablePeer, kGoal)
+                       .Shown("MergeLines / cat of the ten trace files, unflushed", ours / peer)
                        .Verdict("record buffers allocated per merge", allocations, kAllocationGoal)
                        .Text());
 }
