@@ -1,8 +1,11 @@
 #include "utils/files/path_lookup.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "utils/core/chelper.h"
@@ -19,17 +22,18 @@ bool Exists(const fs::path& p) {
 }
 
 // The entry of `folder` whose name equals `name` ignoring case; the first in byte order when several do.
+// A grid or lineset keeps thousands of files in one folder and a lookup that misses reads all of them, so
+// the entries are compared as the system lists them, with no path made for any but the match.
 std::optional<fs::path> MatchInFolder(const fs::path& folder, const std::string& name) {
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-    if (ec) return std::nullopt;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return std::nullopt;
     std::optional<std::string> best;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        std::string candidate = it->path().filename().string();
-        if (EqualsIgnoringAsciiCase(candidate, name) && (!best || candidate < *best))
-            best = std::move(candidate);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view candidate(entry->d_name);
+        if (candidate == "." || candidate == "..") continue;
+        if (EqualsIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) best.emplace(candidate);
     }
+    ::closedir(dir);
     if (!best) return std::nullopt;
     return folder / *best;
 }

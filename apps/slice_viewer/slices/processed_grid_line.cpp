@@ -251,7 +251,10 @@ std::string CProcessedGridLine::GetDataFilePath() const {
     if (!dataBlock_) return {};
     CJqlDataBlockInterface::SFileInfo info;
     if (dataBlock_->GetFileInfo(info, 0, lineIndex_, lineType_, gridIndex_, 1) <= 0) return {};
-    return DataFile(info.path, "").string();
+    // The pair's stem, as its trace file is spelled on disk. The stem itself names no file: looking it up
+    // would read the whole folder for every line of the grid and find nothing.
+    std::filesystem::path dt1 = DataFile(info.path, ".DT1");
+    return dt1.empty() ? std::string() : dt1.replace_extension().string();
 }
 
 CJqlDataBlockInterface::SLineInfo CProcessedGridLine::GetLineInfo() const {

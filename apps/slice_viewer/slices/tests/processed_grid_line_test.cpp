@@ -237,6 +237,22 @@ TEST(KordelProcessedLine, DataFilesInTheirLinesFoldersAreRead) {
     EXPECT_TRUE(g.doc.messages.empty());
 }
 
+// Data copied from Windows spells the folders and files in another case than the grid file: the line is
+// read from them, and the stem its pair is named by (the PCD header, the cross-section's title) is the
+// one on disk.
+TEST(KordelProcessedLine, StemFollowsTheSpellingOnDisk) {
+    Grid grid = CrossedGrid();
+    for (size_t k = 0; k < grid.lines.size(); ++k)
+        grid.lines[k].folder = "lines\\Line" + std::to_string(k + 1);
+    OpenGrid g(grid);
+    std::filesystem::rename(g.dir / "lines" / "Line2", g.dir / "lines" / "LINE2");
+    std::filesystem::rename(g.dir / "lines" / "LINE2" / "X1F0.DT1", g.dir / "lines" / "LINE2" / "x1f0.dt1");
+    ASSERT_EQ(g.Load(), "");
+    int steps = 0;
+    ASSERT_NE(g.X(1).GetLevelCdp(Line::eRaw, steps, 0), nullptr);
+    EXPECT_EQ(std::filesystem::path(g.X(1).GetDataFilePath()), g.dir / "lines" / "LINE2" / "x1f0");
+}
+
 TEST(KordelProcessedLine, TwoFileLineKeepsTheMarksOfBothFiles) {
     Grid grid;
     grid.lines = {With([](GridLine& l) {
