@@ -5,6 +5,24 @@
 
 #include "legacy_chain/char_buffer.h"
 
+namespace {
+
+/// A buffer only this record holds, viewed whole from its first element with its cursor there: what a
+/// fresh allocation of the same ranges would be.
+bool Unshared(const ClvrDataPtr& p) {
+    if (!p.block || p.block->references != 1 || p.cursor != p.block->memory) return false;
+    const ClvrDataView& v = p.view;
+    const ClvrDataView& a = p.block->allocatedView;
+    if (v.data != a.data || v.elementSize != a.elementSize) return false;
+    for (int k = 0; k < 3; ++k)
+        if (v.axes[k].stride != a.axes[k].stride || v.axes[k].first != a.axes[k].first ||
+            v.axes[k].last != a.axes[k].last || p.position[k] != v.axes[k].first)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 CCdpProcess::CCdpProcess() : text_(std::make_unique<CCharBuffer>(128)) {
     CdpClear(&aux_);
 }
@@ -26,19 +44,38 @@ int CCdpProcess::GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis* axis, const 
     if (!source_) return -200;
     ClvrDataPtr in;
     CdpClear(&in);
+    int r = -1;
+    try {
+        if (!SourceChanged(requester)) requesters_.push_back(requester);
+        r = source_->GetDataCdp(in, axis, this);
+    } catch (...) {
+        r = -1;
+    }
+    if (r < 0) {
+        CdpRelease(&in);
+        return r;
+    }
+    return ProcessPulled(out, in, r, requester);
+}
+
+int CCdpProcess::ProcessPulled(ClvrDataPtr& out, ClvrDataPtr& in, int pulled, const void* requester) const {
+    CdpRelease(&out);
     int result = -1;
     try {
         if (!SourceChanged(requester)) requesters_.push_back(requester);
-        const int r = source_->GetDataCdp(in, axis, this);
-        if (r < 0) {
-            CdpRelease(&in);
-            return r;
-        }
         const Clvr3DDataAxis* a = in.view.axes;
-        if (in.block && CdpAllocate(&out, in.view.elementSize, a[0].first, a[0].last, a[1].first, a[1].last,
-                                    a[2].first, a[2].last, 0)) {
+        if (WorksInPlace() && Unshared(in)) {
+            // The source's output is handed over whole: out takes its reference, in looks at the same
+            // samples while the routine runs.
+            out = in;
+            CdpClear(&in);
+            CdpShare(&in, &out);
             const int p = Process(out, in, nullptr);
-            result = p == 0 ? r : (p < 0 ? p : std::max(r, p));
+            result = p == 0 ? pulled : (p < 0 ? p : std::max(pulled, p));
+        } else if (in.block && CdpAllocate(&out, in.view.elementSize, a[0].first, a[0].last, a[1].first,
+                                           a[1].last, a[2].first, a[2].last, 0)) {
+            const int p = Process(out, in, nullptr);
+            result = p == 0 ? pulled : (p < 0 ? p : std::max(pulled, p));
         }
     } catch (...) {
         // Nothing raises out of a pull; a refused allocation is the same failure as a refused block.

@@ -28,6 +28,11 @@ public:
     /// Pulls the range from the source and processes it into out: the source's result, the stage's
     /// negative code, or -200 without a source, -1 when the output cannot be allocated.
     int GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis* axis, const void* requester) const override;
+    /// What GetDataCdp does once it has pulled `in` from the source (its code `pulled`): the stage's
+    /// processing of it into out, in place where the stage can and `in` is not shared. For a caller that
+    /// needed the source's output itself first (statistics for the parameters, say), so the source is
+    /// not pulled twice; `in` is released.
+    int ProcessPulled(ClvrDataPtr& out, ClvrDataPtr& in, int pulled, const void* requester) const;
     /// True when requester has pulled from this stage since its parameters were set or it was relinked.
     bool SourceChanged(const void* requester) const override;
     unsigned int EdgeEffect(bool recursive) const override;
@@ -53,6 +58,10 @@ public:
     virtual int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const = 0;
     /// The stage's routine over the common range of in and out: 0, 1 when out was narrowed, or negative.
     virtual int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const = 0;
+    /// True for a stage whose routine reads each sample only to write the same sample: a pull then
+    /// works in the buffer its source handed over when nothing else holds that buffer (the output of
+    /// the stage before it), instead of a fresh buffer of the same size. The values are the same.
+    virtual bool WorksInPlace() const { return false; }
 
     ClvrDataPtr* GetAuxDataCdp() { return &aux_; }
     /// With data, the auxiliary buffer shares it; with null it is released. 0.

@@ -1,5 +1,7 @@
 #include "legacy_chain/process_toolbox.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -172,7 +174,7 @@ bool SecAutoIterate(Sec2GainParam& p, const ICdpDataSource::SGprParam& h, double
 
     const auto count = static_cast<std::size_t>(n);
     std::vector<double> amp(count);
-    std::vector<double> working(count), gained(count), gains(count);
+    std::vector<double> working(count);
     const intptr_t stride = stats.view.axes[0].stride;
     for (int64_t i = 0; i < n; ++i) {
         const auto& r = *reinterpret_cast<const SCDPPrc_DataStatsMode*>(
@@ -199,30 +201,55 @@ bool SecAutoIterate(Sec2GainParam& p, const ICdpDataSource::SGprParam& h, double
     p.startGain = std::min(p.startGain, p.maxGain);
     p.attenuation = 0;
 
-    bool computed = false;
-    double previous = 32767;
-    for (;;) {
+    // The search steps the attenuation up by d until the slope reaches c. Each step's slope depends on
+    // its attenuation alone, so the steps are worked out in batches across cores, and the batch is then
+    // read in order as the step-by-step search would: the attenuations are the same sums of d, the
+    // result the same.
+    struct SStep {
+        double attenuation = 0;
+        bool fits = false;  // time zero lies before the last gained sample
+        double slope = 0;
+    };
+    const int64_t first = std::max<int64_t>(int64_t(z), 0);
+    const auto evaluate = [&](SStep& step) {
+        std::vector<double> gains(count), gained(count);
         int lastIndex = int(n - 1);
-        Sec2Gains(gains.data(), 0, int32_t(n - 1), int32_t(n - 1), p.attenuation, p.startGain, p.maxGain, t0,
-                  dt, freq, &lastIndex);
-        if (!(z < lastIndex)) break;
+        Sec2Gains(gains.data(), 0, int32_t(n - 1), int32_t(n - 1), step.attenuation, p.startGain, p.maxGain,
+                  t0, dt, freq, &lastIndex);
+        step.fits = z < lastIndex;
+        if (!step.fits) return;
         // The working trace holds 16-bit amplitudes; gained as the stage gains samples.
         // A time zero before the first sample starts the fit at the first sample.
-        const int64_t first = std::max<int64_t>(int64_t(z), 0);
         for (int64_t i = first; i <= lastIndex; ++i) gained[i] = RoundClip(working[i] * gains[i]);
-        const double slope = LeastSquaresSlope(gained.data() + first, lastIndex - first + 1);
-        computed = true;
-        p.attenuation += d;
-        if (slope < c && p.attenuation <= 500) {
-            previous = slope;
-            continue;
+        step.slope = LeastSquaresSlope(gained.data() + first, lastIndex - first + 1);
+    };
+    bool computed = false;
+    double previous = 32767;
+    std::vector<SStep> batch;
+    double next = p.attenuation;
+    for (std::size_t size = 8;; size = std::min<std::size_t>(size * 2, 1024)) {
+        batch.assign(size, SStep{});
+        for (SStep& step : batch) {
+            step.attenuation = next;
+            next += d;
         }
-        p.attenuation -= d;
-        // Equal slopes give no line to interpolate along: keep the attenuation reached.
-        if (slope != previous) p.attenuation -= (slope - c) * d / (slope - previous);
-        break;
+        tbb::parallel_for(std::size_t(0), batch.size(), [&](std::size_t j) { evaluate(batch[j]); });
+        for (const SStep& step : batch) {
+            p.attenuation = step.attenuation;
+            if (!step.fits) return computed;
+            const double slope = step.slope;
+            computed = true;
+            p.attenuation += d;
+            if (slope < c && p.attenuation <= 500) {
+                previous = slope;
+                continue;
+            }
+            p.attenuation -= d;
+            // Equal slopes give no line to interpolate along: keep the attenuation reached.
+            if (slope != previous) p.attenuation -= (slope - c) * d / (slope - previous);
+            return computed;
+        }
     }
-    return computed;
 }
 
 int CheckAutoArguments(double a, double b, double d) {

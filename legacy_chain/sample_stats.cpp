@@ -1,5 +1,8 @@
 #include "legacy_chain/sample_stats.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
@@ -162,8 +165,61 @@ bool PerSampleMinMax(ClvrDataPtr& stats, const ClvrDataPtr& data) {
     SCDPPrc_InitStats(&request);
     request.flags = 1;
     request.target = &stats;
+    const ClvrDataView& v = data.view;
+    const int32_t n = Count(v.axes[0]), n1 = Count(v.axes[1]), n2 = Count(v.axes[2]);
     try {
-        return Gather(data.view, data.view.axes, request, 0);
+        if (n <= 0 || n1 <= 0 || n2 <= 0) return Gather(v, v.axes, request, 0);
+        // Only the extremes and the count are asked for: they are the same in any order, so the traces are
+        // split across cores, each part keeping its own 16-bit extremes per sample index.
+        struct SExtremes {
+            std::vector<int16_t> lo, hi;
+        };
+        const auto fresh = [n] {
+            return SExtremes{std::vector<int16_t>(std::size_t(n), std::numeric_limits<int16_t>::max()),
+                             std::vector<int16_t>(std::size_t(n), std::numeric_limits<int16_t>::min())};
+        };
+        const intptr_t step = v.axes[0].stride / 2;
+        const SExtremes e = tbb::parallel_reduce(
+            tbb::blocked_range<int64_t>(0, int64_t(n1) * n2), fresh(),
+            [&](const tbb::blocked_range<int64_t>& r, SExtremes part) {
+                int16_t* lo = part.lo.data();
+                int16_t* hi = part.hi.data();
+                for (int64_t t = r.begin(); t != r.end(); ++t) {
+                    const int16_t* p = Sample(v, v.axes[0].first, v.axes[1].first + int32_t(t % n1),
+                                              v.axes[2].first + int32_t(t / n1));
+                    if (step == 1) {
+                        for (int32_t k = 0; k < n; ++k) {
+                            lo[k] = std::min(lo[k], p[k]);
+                            hi[k] = std::max(hi[k], p[k]);
+                        }
+                    } else {
+                        for (int32_t k = 0; k < n; ++k) {
+                            lo[k] = std::min(lo[k], p[k * step]);
+                            hi[k] = std::max(hi[k], p[k * step]);
+                        }
+                    }
+                }
+                return part;
+            },
+            [n](SExtremes a, const SExtremes& b) {
+                for (int32_t k = 0; k < n; ++k) {
+                    a.lo[std::size_t(k)] = std::min(a.lo[std::size_t(k)], b.lo[std::size_t(k)]);
+                    a.hi[std::size_t(k)] = std::max(a.hi[std::size_t(k)], b.hi[std::size_t(k)]);
+                }
+                return a;
+            });
+        if (!CdpAllocate(&stats, int32_t(sizeof(SCDPPrc_DataStatsMode)), 0, n - 1, 0, 0, 0, 0, 1))
+            return false;
+        auto* records = static_cast<SCDPPrc_DataStatsMode*>(stats.view.data);
+        for (int32_t k = 0; k < n; ++k) {
+            SCDPPrc_DataStatsMode& r = records[k];
+            r = request;
+            r.target = nullptr;
+            r.count = int32_t(int64_t(n1) * n2);
+            r.minimum = e.lo[std::size_t(k)];
+            r.maximum = e.hi[std::size_t(k)];
+        }
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }

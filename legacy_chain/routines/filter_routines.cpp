@@ -1,4 +1,5 @@
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -46,6 +47,9 @@ bool HasRoom(const ClvrDataPtr* p, int64_t n) {
     return at >= begin && (at - begin) + 2 * n <= int64_t(p->block->size);
 }
 
+/// Traces up to this many samples: their running sums of 16-bit samples fit 32 bits.
+constexpr int32_t kShortTrace = 65535;
+
 }  // namespace
 
 int Dewow(ClvrDataPtr& out, const ClvrDataPtr& in, ClvrDataPtr* meanTrace, double window, double f,
@@ -63,23 +67,68 @@ int Dewow(ClvrDataPtr& out, const ClvrDataPtr& in, ClvrDataPtr* meanTrace, doubl
     int64_t w = int64_t(width);
     if (w % 2 == 0) ++w;
     const int64_t h = std::max<int64_t>((w - 1) / 2, 0);
-    c.ForEachTrace([&](const int16_t* src, intptr_t is, int16_t* dst, intptr_t os) {
-        const int64_t last = n - 1;
-        int64_t sum = 0, count = 0;
-        for (int64_t k = 0; k <= std::min(h, last); ++k, ++count) sum += src[k * is];
-        for (int64_t k = 0; k <= last; ++k) {
-            // The mean truncated toward zero is the integer quotient.
-            dst[k * os] = SaturatingDifference(src[k * is], int32_t(sum / count));
-            if (k >= h) {
-                sum -= src[(k - h) * is];
-                --count;
+    if (n <= kShortTrace) {
+        // Each window's sum from the trace's running sums (exact in 32 bits for such traces), and its
+        // mean as the quotient of two doubles truncated: exact for sums below 2^53, so the same whole
+        // number as the integer division, without a division that keeps the loop from vectorising.
+        const int32_t hw = int32_t(std::min<int64_t>(h, n));
+        // Working space per thread, for this call only.
+        struct SScratch {
+            std::vector<int32_t> sums;
+            std::vector<int16_t> trace;
+        };
+        tbb::enumerable_thread_specific<SScratch> scratch;
+        c.ForEachTrace([&](const int16_t* src, intptr_t is, int16_t* dst, intptr_t os) {
+            std::vector<int32_t>& sums = scratch.local().sums;
+            std::vector<int16_t>& trace = scratch.local().trace;
+            sums.resize(std::size_t(n) + 1);
+            const int16_t* x = src;
+            if (is != 1) {
+                trace.resize(std::size_t(n));
+                for (int32_t k = 0; k < n; ++k) trace[std::size_t(k)] = src[k * is];
+                x = trace.data();
             }
-            if (k < last - h) {
-                sum += src[(k + h + 1) * is];
-                ++count;
+            int32_t* p = sums.data();
+            p[0] = 0;
+            for (int32_t k = 0; k < n; ++k) p[k + 1] = p[k] + x[k];
+            const auto mean = [&](int32_t lo, int32_t hi) {
+                return int32_t(double(p[hi + 1] - p[lo]) / double(hi - lo + 1));
+            };
+            // The windows cut by either end of the trace, then the whole ones.
+            const int32_t inner0 = std::min(hw, n), inner1 = std::max(inner0, n - hw);
+            for (int32_t k = 0; k < inner0; ++k)
+                dst[k * os] = SaturatingDifference(x[k], mean(std::max(k - hw, 0), std::min(k + hw, n - 1)));
+            for (int32_t k = inner1; k < n; ++k)
+                dst[k * os] = SaturatingDifference(x[k], mean(std::max(k - hw, 0), std::min(k + hw, n - 1)));
+            const double width = double(2 * hw + 1);
+            if (os == 1) {
+                for (int32_t k = inner0; k < inner1; ++k)
+                    dst[k] = SaturatingDifference(x[k], int32_t(double(p[k + hw + 1] - p[k - hw]) / width));
+            } else {
+                for (int32_t k = inner0; k < inner1; ++k)
+                    dst[k * os] =
+                        SaturatingDifference(x[k], int32_t(double(p[k + hw + 1] - p[k - hw]) / width));
             }
-        }
-    });
+        });
+    } else {
+        c.ForEachTrace([&](const int16_t* src, intptr_t is, int16_t* dst, intptr_t os) {
+            const int64_t last = n - 1;
+            int64_t sum = 0, count = 0;
+            for (int64_t k = 0; k <= std::min(h, last); ++k, ++count) sum += src[k * is];
+            for (int64_t k = 0; k <= last; ++k) {
+                // The mean truncated toward zero is the integer quotient.
+                dst[k * os] = SaturatingDifference(src[k * is], int32_t(sum / count));
+                if (k >= h) {
+                    sum -= src[(k - h) * is];
+                    --count;
+                }
+                if (k < last - h) {
+                    sum += src[(k + h + 1) * is];
+                    ++count;
+                }
+            }
+        });
+    }
     if (meanTrace) {
         const ClvrDataView& o = c.Out();
         const int64_t n1 = Count(o.axes[1]), n2 = Count(o.axes[2]);

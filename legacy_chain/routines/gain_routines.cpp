@@ -11,7 +11,10 @@ namespace {
 // out[k] = RoundClip(in[k] * gain[k]); written for unit steps too so that the compiler vectorises them.
 void ScaleTrace(const int16_t* in, intptr_t inStep, int16_t* out, intptr_t outStep, const double* gains,
                 int32_t n) {
-    if (inStep == 1 && outStep == 1) {
+    if (inStep == 1 && outStep == 1 && in == out) {
+        // In place: one pointer, so the loop needs no check that the two do not overlap.
+        for (int32_t k = 0; k < n; ++k) out[k] = RoundClip(out[k] * gains[k]);
+    } else if (inStep == 1 && outStep == 1) {
         for (int32_t k = 0; k < n; ++k) out[k] = RoundClip(in[k] * gains[k]);
     } else {
         for (int32_t k = 0; k < n; ++k) out[k * outStep] = RoundClip(in[k * inStep] * gains[k]);

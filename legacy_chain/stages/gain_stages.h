@@ -37,6 +37,7 @@ public:
     int PrintParams(char* buffer, int size) const override;
     int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
     int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+    bool WorksInPlace() const override { return true; }
 
 private:
     double gain_;
@@ -52,6 +53,7 @@ public:
     int PrintParams(char* buffer, int size) const override;
     int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
     int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+    bool WorksInPlace() const override { return true; }
     const Sec2GainParam& Params() const { return *params_; }
 
 private:
@@ -68,6 +70,7 @@ public:
     int PrintParams(char* buffer, int size) const override;
     int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
     int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+    bool WorksInPlace() const override { return true; }
 
 private:
     double beta_;  ///< gain per nanosecond

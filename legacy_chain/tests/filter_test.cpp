@@ -2,6 +2,7 @@
 // forms' edge cases as tables; the sample reductions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -62,6 +63,51 @@ TEST(Corvel3Filters, DewowOfAConstantIsZeroAndTheMeanTraceNeedsRoom) {
     EXPECT_EQ(CCdpProcessToolbox::CdpDewow(out.p, in.p, &small.p, 1.33, 250, 0.2), -3);
     EXPECT_EQ(Values(small.p), std::vector<int16_t>(39, 99));
     EXPECT_EQ(CCdpProcessToolbox::CdpDewow(out.p, in.p, nullptr, 1.33, 0, 0.2), -201);
+}
+
+TEST(Corvel3Filters, DewowRemovesTheTruncatedWindowMeanFromShortAndLongTraces) {
+    // Each sample less the whole-number mean (truncated) of the samples within h of it, clipped to 16
+    // bits, worked out plainly. Traces of up to 65,535 samples take a path of their own; a window wider
+    // than the trace covers all of it; the values reach both ends of the 16-bit range.
+    struct Case {
+        int32_t samples;
+        double window;  // h = (floor(1500 x window / (250 x 0.2)) rounded up to odd - 1) / 2
+    };
+    for (const Case c :
+         {Case{300, 1.33}, Case{300, 500}, Case{65535, 1.33}, Case{70000, 1.33}, Case{70000, 3}}) {
+        SCOPED_TRACE(std::to_string(c.samples) + " samples, window " + std::to_string(c.window));
+        const int32_t traces = 3;
+        std::vector<int16_t> rows(std::size_t(traces) * std::size_t(c.samples));
+        uint32_t seed = 12345;
+        for (int16_t& v : rows) {
+            seed = seed * 1103515245u + 12345u;
+            v = int16_t(seed >> 16);
+        }
+        for (int32_t t = 0; t < traces; ++t) {
+            rows[std::size_t(t) * std::size_t(c.samples)] = -32768;
+            rows[std::size_t(t) * std::size_t(c.samples) + 1] = 32767;
+        }
+        COwnedBuffer in, out;
+        MakeBuffer(in, traces, c.samples, rows);
+        MakeBuffer(out, traces, c.samples, {}, 0);
+        ASSERT_EQ(CCdpProcessToolbox::CdpDewow(out.p, in.p, nullptr, c.window, 250, 0.2), 0);
+        int64_t w = int64_t(std::floor(1500.0 * c.window / (250 * 0.2)));
+        if (w % 2 == 0) ++w;
+        const int64_t h = (w - 1) / 2, n = c.samples;
+        std::vector<int16_t> expected(rows.size());
+        for (int64_t t = 0; t < traces; ++t) {
+            const int16_t* x = rows.data() + t * n;
+            std::vector<int64_t> sums(std::size_t(n) + 1, 0);
+            for (int64_t k = 0; k < n; ++k) sums[std::size_t(k) + 1] = sums[std::size_t(k)] + x[k];
+            for (int64_t k = 0; k < n; ++k) {
+                const int64_t lo = std::max<int64_t>(k - h, 0), hi = std::min<int64_t>(k + h, n - 1);
+                const int64_t mean = (sums[std::size_t(hi) + 1] - sums[std::size_t(lo)]) / (hi - lo + 1);
+                const int64_t d = x[k] - mean;
+                expected[std::size_t(t * n + k)] = int16_t(d > 32767 ? 32767 : d < -32768 ? -32767 : d);
+            }
+        }
+        EXPECT_EQ(Values(out.p), expected);
+    }
 }
 
 TEST(Corvel3Filters, DewowMeanTraceIsTheTruncatedMeanOfTheOutput) {

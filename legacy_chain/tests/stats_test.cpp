@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <string>
 #include <vector>
 
 #include "legacy_chain/process_toolbox.h"
@@ -141,6 +142,56 @@ TEST(Corvel3Stats, PerSampleMinMaxEqualsNumpyAndAccumulates) {
     shorter.GetDataCdp(other, nullptr, nullptr);
     EXPECT_FALSE(toolbox.GetDataMinMaxStats(stats, other, true));
     for (ClvrDataPtr* p : {&data, &stats, &more, &other}) CdpRelease(p);
+}
+
+TEST(Corvel3Stats, PerSampleMinMaxGivesTheGatheredRecordsOnTraceRecords) {
+    // The per-sample extremes split across cores against the gathering of every sample, over the
+    // samples of whole trace records (a trace's 64 header words between one trace's samples and the
+    // next) as a raw line serves them, and over a buffer of one trace.
+    for (const int32_t traces : {1, 777}) {
+        SCOPED_TRACE(std::to_string(traces) + " traces");
+        const int32_t samples = 100;
+        ClvrDataPtr records, view;
+        CdpClear(&records);
+        CdpClear(&view);
+        ASSERT_TRUE(CdpAllocate(&records, 2, -64, samples - 1, 0, traces - 1, 0, 0, 0));
+        auto* p = static_cast<int16_t*>(records.view.data);
+        uint32_t seed = 7;
+        for (int64_t i = 0; i < int64_t(traces) * (samples + 64); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            p[i] = int16_t(seed >> 16);
+        }
+        ASSERT_TRUE(CdpSelectDT1(&view, 'T', &records));
+        ClvrDataPtr fast, gathered;
+        CdpClear(&fast);
+        CdpClear(&gathered);
+        ASSERT_TRUE(Orlo::Legacy::PerSampleMinMax(fast, view));
+        SCDPPrc_DataStatsMode request;
+        SCDPPrc_InitStats(&request);
+        request.flags = 1;
+        request.target = &gathered;
+        ASSERT_TRUE(Orlo::Legacy::GatherPerSample(view, request));
+        ASSERT_EQ(fast.view.axes[0].last, samples - 1);
+        ASSERT_EQ(gathered.view.axes[0].last, samples - 1);
+        const auto* a = static_cast<const SCDPPrc_DataStatsMode*>(fast.view.data);
+        const auto* b = static_cast<const SCDPPrc_DataStatsMode*>(gathered.view.data);
+        for (int32_t k = 0; k < samples; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(a[k].flags, b[k].flags);
+            EXPECT_EQ(a[k].k, b[k].k);
+            EXPECT_EQ(a[k].count, b[k].count);
+            EXPECT_EQ(a[k].minimum, b[k].minimum);
+            EXPECT_EQ(a[k].maximum, b[k].maximum);
+            EXPECT_EQ(a[k].sum, b[k].sum);
+            EXPECT_EQ(a[k].kthSmallest, b[k].kthSmallest);
+            EXPECT_EQ(a[k].kthLargest, b[k].kthLargest);
+            EXPECT_EQ(a[k].target, nullptr);
+        }
+        CdpRelease(&fast);
+        CdpRelease(&gathered);
+        CdpRelease(&view);
+        CdpRelease(&records);
+    }
 }
 
 TEST(Corvel3AverageCDP, AddsOverTheOverlapAndFinishesWithoutDividingByZero) {

@@ -2,6 +2,7 @@
 // order and links.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -265,6 +266,73 @@ TEST(Corvel3Chain, AppendInsertRefuseAndRemoveKeepTheLinks) {
     EXPECT_EQ(chain.ResultData(), chain.GetProcessPtr(0));
     EXPECT_TRUE(chain.RemoveProcess(0));
     EXPECT_EQ(chain.ResultData(), &source);
+}
+
+/// A source that hands out a fresh copy of its samples on every pull, as a stage does with its output,
+/// and remembers where the last copy's samples lie.
+class CFreshCopySource : public ICdpDataSource {
+public:
+    explicit CFreshCopySource(const CMemorySource& samples) : samples_(samples) {}
+    const SGprParam* GprParamPtr() const override { return samples_.GprParamPtr(); }
+    bool GetAvailableRange(Clvr3DDataAxis* axes, int which) const override {
+        return samples_.GetAvailableRange(axes, which);
+    }
+    int GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis*, const void*) const override {
+        if (!CdpDuplicate(&out, &samples_.Data())) return -1;
+        handedOut = out.view.data;
+        return 0;
+    }
+    bool SourceChanged(const void*) const override { return false; }
+    unsigned int EdgeEffect(bool) const override { return 0; }
+    mutable const void* handedOut = nullptr;
+
+private:
+    const CMemorySource& samples_;
+};
+
+TEST(Corvel3Chain, GainsWorkInTheBufferTheirSourceHandsOverAndGiveTheSameSamples) {
+    // A gain that reads each sample only for that sample works in the buffer a stage before it made,
+    // which nothing else holds; a stage that reads its neighbours, or a source's own buffer, gets a
+    // buffer of its own. The samples are the same either way.
+    const CMemorySource samples = Ramp(5, 300);
+    const CFreshCopySource fresh(samples);
+    struct Case {
+        const char* code;
+        const char* text;
+        bool inPlace;
+    };
+    for (const Case& c :
+         {Case{"CONST@", "GAIN@@=3.5", true}, Case{"SECCGN", "ATTENU=2\nSTRTGN=2\nMAXGN@=400", true},
+          Case{"KTQGN@", "", true}, Case{"AGC@@@", "", false}, Case{"DEWOW@", "", false}}) {
+        SCOPED_TRACE(c.code);
+        CProcessChain overFresh(&fresh), overShared(&samples);
+        ASSERT_TRUE(overFresh.AddProcess(Uid(c.code), -1, false));
+        ASSERT_TRUE(overShared.AddProcess(Uid(c.code), -1, false));
+        if (*c.text) {
+            ASSERT_EQ(overFresh.GetProcessPtr(0)->SetParams(c.text), 0);
+            ASSERT_EQ(overShared.GetProcessPtr(0)->SetParams(c.text), 0);
+        }
+        ClvrDataPtr a, b;
+        CdpClear(&a);
+        CdpClear(&b);
+        ASSERT_GE(overFresh.ResultData()->GetDataCdp(a, nullptr, nullptr), 0);
+        ASSERT_GE(overShared.ResultData()->GetDataCdp(b, nullptr, nullptr), 0);
+        EXPECT_EQ(a.view.data == fresh.handedOut, c.inPlace);
+        EXPECT_NE(b.view.data, samples.Data().view.data);
+        EXPECT_EQ(a.block->references, 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(a.view.axes[k].first, b.view.axes[k].first);
+            EXPECT_EQ(a.view.axes[k].last, b.view.axes[k].last);
+            EXPECT_EQ(a.view.axes[k].stride, b.view.axes[k].stride);
+        }
+        const std::size_t bytes = std::size_t(samples.Traces()) * std::size_t(samples.Samples()) * 2;
+        EXPECT_EQ(std::memcmp(a.view.data, b.view.data, bytes), 0);
+        // The source's own samples are never written.
+        for (int32_t s = 0; s < samples.Samples(); ++s)
+            EXPECT_EQ(samples.At(2, s), int16_t((s - 20) * 10 + 2));
+        CdpRelease(&a);
+        CdpRelease(&b);
+    }
 }
 
 TEST(Corvel3Chain, EmptyChainSharesTheRawBuffer) {

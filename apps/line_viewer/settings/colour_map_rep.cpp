@@ -3,6 +3,9 @@
 
 #include "apps/line_viewer/settings/colour_map_rep.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -62,28 +65,34 @@ int16_t* TraceAt(const ClvrDataView& v, int64_t t) {
 template <class TSum>
 void AverageGroups(const ClvrDataView& vi, const ClvrDataView& vo, int64_t samples,
                    const std::vector<SGroup>& groups, int64_t held, int64_t start, int64_t size) {
-    std::vector<TSum> sums(static_cast<std::size_t>(samples));
-    TSum* sum = sums.data();
-    const auto add = [&](int64_t from, int64_t count) {
+    const auto add = [&](std::vector<TSum>& sums, int64_t from, int64_t count) {
         std::fill(sums.begin(), sums.end(), TSum(0));
+        TSum* sum = sums.data();
         for (int64_t t = from; t < from + count; ++t) {
             const int16_t* src = TraceAt(vi, t);
             for (int64_t s = 0; s < samples; ++s) sum[s] += src[s];
         }
     };
-    for (std::size_t c = 0; c < groups.size(); ++c) {
-        const SGroup g = groups[c];
-        add(g.start, g.size);
-        int16_t* dst = TraceAt(vo, int64_t(c));
-        const int64_t n = g.size;
-        for (int64_t s = 0; s < samples; ++s) {
-            const int64_t x = sum[s];
-            // Half away from zero, in whole numbers.
-            dst[s] = int16_t(x >= 0 ? (2 * x + n) / (2 * n) : -((-2 * x + n) / (2 * n)));
-        }
-    }
+    // Each column is its own group's mean: the columns are split across cores.
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, groups.size()), [&](const tbb::blocked_range<std::size_t>& r) {
+            std::vector<TSum> sums(static_cast<std::size_t>(samples));
+            for (std::size_t c = r.begin(); c != r.end(); ++c) {
+                const SGroup g = groups[c];
+                add(sums, g.start, g.size);
+                int16_t* dst = TraceAt(vo, int64_t(c));
+                const int64_t n = g.size;
+                for (int64_t s = 0; s < samples; ++s) {
+                    const int64_t x = sums[std::size_t(s)];
+                    // Half away from zero, in whole numbers.
+                    dst[s] = int16_t(x >= 0 ? (2 * x + n) / (2 * n) : -((-2 * x + n) / (2 * n)));
+                }
+            }
+        });
+    std::vector<TSum> sums(static_cast<std::size_t>(samples));
+    const TSum* sum = sums.data();
     if (held > 0 && !groups.empty()) {
-        add(start, held);
+        add(sums, start, held);
         int16_t* dst = TraceAt(vo, int64_t(groups.size()) - 1);
         for (int64_t s = 0; s < samples; ++s)
             dst[s] = int16_t(std::clamp<int64_t>(dst[s] + int64_t(sum[s]) / (size + 1), -32767, 32767));

@@ -94,6 +94,7 @@ SChainLayout Scan(CProcessChain& chain) {
 
 SDisplayProcessing::SDisplayProcessing() {
     CdpClear(&display_);
+    CdpClear(&pending_);
     CdpClear(&topography_);
     CdpClear(&reduced_);
     CdpAllocate(&reduced_, 2, 0, 0, 0, 0, 0, 0, 1);
@@ -104,12 +105,14 @@ SDisplayProcessing::~SDisplayProcessing() {
 }
 
 void SDisplayProcessing::SetDataSource(CRawGprLine* line) {
+    CdpRelease(&pending_);
     source_ = line;
     enabled_ = line != nullptr;
 }
 
 void SDisplayProcessing::FreeDisplayProcessing() {
     CdpRelease(&display_);
+    CdpRelease(&pending_);
     CdpRelease(&topography_);
     CdpRelease(&reduced_);
     chain_.reset();
@@ -145,6 +148,8 @@ bool SDisplayProcessing::GetSourceLineHeaderFlag() const {
 }
 
 bool SDisplayProcessing::BuildDisplayChain(CViewParam& settings) {
+    // What an earlier build pulled for the gain is not what this one may leave in the chain.
+    CdpRelease(&pending_);
     if (!enabled_ || !source_) return false;
     const SHDHeader* header = GetSourceLineHDHeader();
     if (!header) return false;
@@ -298,7 +303,22 @@ bool SDisplayProcessing::SetGainParameters(CViewParam& settings, bool changed) {
     const bool automatic = ::strcasecmp(gainType.c_str(), "SECCGN") == 0 &&
                            GetProcessEntryMode(gainType.c_str(), p) == count + 1;
     if (automatic) {
-        if (chain_->GetToolboxPtr()->SecAutoSetParams(stage, 0.5, 0.1, 0.0, 0.01, nullptr, 90, 250) != 0) {
+        // The parameters come from the samples the gain works on. They are pulled once and kept, and the
+        // run that follows applies the gain to them rather than pulling them through the chain again.
+        // The display buffer is made anew by that run: it goes first, so the two are not held together.
+        CdpRelease(&display_);
+        CdpRelease(&topography_);
+        CCdpProcessToolbox& toolbox = *chain_->GetToolboxPtr();
+        ClvrDataPtr stats;
+        CdpClear(&stats);
+        const ICdpDataSource* input = stage->GetDataSource();
+        pendingCode_ = input ? input->GetDataCdp(pending_, nullptr, stage) : -200;
+        const bool pulled = pendingCode_ >= 0 && toolbox.GetDataMinMaxStats(stats, pending_, false);
+        const int code = pulled ? toolbox.SecAutoSetParams(stage, 0.5, 0.1, 0.0, 0.01, &stats, 90, 250)
+                                : toolbox.SecAutoSetParams(stage, 0.5, 0.1, 0.0, 0.01, nullptr, 90, 250);
+        CdpRelease(&stats);
+        if (!pulled || code != 0) CdpRelease(&pending_);
+        if (code != 0) {
             Show("Unable to determine SEC2 parameters automatically.\nUsing default parameters.", "");
             chain_->GetToolboxPtr()->SetProcessParamsToDefaults(stage);
             SetGainEntryMode(p, count);
@@ -336,7 +356,13 @@ bool SDisplayProcessing::SetGainParameters(CViewParam& settings, bool changed) {
 
 int SDisplayProcessing::Pull() {
     CdpRelease(&display_);
-    const int r = chain_->ResultData()->GetDataCdp(display_, nullptr, nullptr);
+    int r = 0;
+    CCdpProcess* last = chain_->Size() > 0 ? chain_->GetProcessPtr(chain_->Size() - 1) : nullptr;
+    if (pending_.block && last && Scan(*chain_).gain == static_cast<int>(chain_->Size()) - 1)
+        r = last->ProcessPulled(display_, pending_, pendingCode_, nullptr);  // takes pending_
+    else
+        r = chain_->ResultData()->GetDataCdp(display_, nullptr, nullptr);
+    CdpRelease(&pending_);
     if (r < 0) CdpRelease(&display_);
     return r;
 }
@@ -428,6 +454,7 @@ bool SDisplayProcessing::GetDisplaySample(int16_t& value, CViewParam& settings, 
 
 void SDisplayProcessing::ApplyTimeZeroShift(double shift) {
     if (!(shift >= 0) || !source_) return;
+    CdpRelease(&pending_);
     const SHDHeader* header = GetSourceLineHDHeader();
     if (!header) return;
     if (timeZero_ == 0) timeZero_ = header->timeZeroPoint;

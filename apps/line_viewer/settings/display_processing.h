@@ -85,6 +85,10 @@ private:
     int Pull();
 
     ClvrDataPtr display_;
+    /// The gain stage's input as pulled for its automatic parameters, kept for the run that follows so the
+    /// stages before the gain run once; empty otherwise. `pendingCode_` is the pull's code.
+    ClvrDataPtr pending_;
+    int pendingCode_ = 0;
     ClvrDataPtr topography_;
     ClvrDataPtr reduced_;
     CRawGprLine* source_ = nullptr;

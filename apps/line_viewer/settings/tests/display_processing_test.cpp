@@ -268,6 +268,39 @@ TEST_F(DisplayProcessingTest, RejectedOrAutomaticGainParametersAreReportedAndSto
     EXPECT_EQ(messages_.size(), 1u);
 }
 
+TEST_F(DisplayProcessingTest, AutomaticGainAfterDewowShowsWhatTheRunnerGivesForTheParametersFound) {
+    // A new line's default: dewow and the automatic SEC2. The samples the gain's parameters came from are
+    // the ones it is applied to; the line shown is the chain's with those parameters.
+    Open();
+    CViewParam params = AllStages();
+    params.processing.backgroundSubtraction = params.processing.migration = params.processing.envelope =
+        false;
+    params.processing.processEntry = "SECCGN";
+    params.processing.entries[2].mode = 2;
+    const ClvrDataPtr* data = proc_.GetDisplayData(params, true);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(Codes(proc_), (std::vector<std::string>{"DEWOW@", "SECCGN"}));
+    EXPECT_TRUE(messages_.empty());
+    std::string found = Params(proc_, 1);
+    std::replace(found.begin(), found.end(), '\n', ';');
+    const std::vector<int16_t> ours = TraceAfterTrace(*data);
+    const std::string theirs = Runner({"DEWOW@", "SECCGN:" + found});
+    ASSERT_EQ(theirs.size(), ours.size() * 2);
+    EXPECT_EQ(std::memcmp(theirs.data(), ours.data(), theirs.size()), 0);
+    EXPECT_EQ(proc_.RunCount(), 1);
+
+    // Switching the dewow off runs the chain again on the raw samples, with parameters found anew.
+    params.processing.dewow = 0;
+    data = proc_.GetDisplayData(params, true);
+    ASSERT_EQ(Codes(proc_), (std::vector<std::string>{"SECCGN"}));
+    found = Params(proc_, 0);
+    std::replace(found.begin(), found.end(), '\n', ';');
+    const std::vector<int16_t> raw = TraceAfterTrace(*data);
+    const std::string rawTheirs = Runner({"SECCGN:" + found});
+    ASSERT_EQ(rawTheirs.size(), raw.size() * 2);
+    EXPECT_EQ(std::memcmp(rawTheirs.data(), raw.data(), rawTheirs.size()), 0);
+}
+
 TEST_F(DisplayProcessingTest, AFailingStageIsLeftOutWithOneMessage) {
     Open();
     CViewParam params = AllStages();
