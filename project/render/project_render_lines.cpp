@@ -82,15 +82,23 @@ std::vector<SLinePath> ReadPaths(const DB::CDBCollection& collection, bool twoPo
         path.local = twoPoint && set->StorageUnits().Value() != 0;
         const PositionIterator end = path.local ? set->path_end() : set->utm_end();
         for (PositionIterator p = path.local ? set->path_begin() : set->utm_begin(); p != end; ++p)
-            path.points.emplace_back((*p)->X(kMetres), (*p)->Y(kMetres), (*p)->Z(kMetres), kMetres);
+            path.points.push_back({(*p)->X(kMetres), (*p)->Y(kMetres), (*p)->Z(kMetres)});
     }
     return out;
 }
 
-/// Screen: a line's path in the style `composite` has chosen.
+/// Screen: a line's path in the line style `composite` has chosen, stroked from its points as the
+/// composer's polyline strokes a path (without markers), with the direction's arrow head for a local
+/// path.
 void DrawPath(CODL::CODLComposite& composite, const SLinePath& path) {
-    composite.PlotPolyLine(PathIterator(path.points.cbegin()), PathIterator(path.points.cend()), path.local,
-                           false, false, false);
+    Gdc::IGdc& gdc = *composite.Gdc();
+    Gdc::IGdcLine& line = *composite.Line();
+    if (!path.points.empty()) {
+        line.BeginDraw();
+        for (const SPathPoint& p : path.points) gdc.Draw(line, p.x, p.y, p.z);
+        line.EndDraw();
+    }
+    if (path.local) line.DrawArrowHead(8);
 }
 
 }  // namespace

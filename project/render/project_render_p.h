@@ -34,15 +34,21 @@ inline bool AnyCachedLineHasGps(const DB::CDBCollection& collection) {
     return false;
 }
 
+/// One point of a path as the screen strokes it, in metres.
+struct SPathPoint {
+    double x = 0, y = 0, z = 0;
+};
+
 /// One line's positions as the screen draws them: its GPS track or its two-point set, each point as
-/// the set gives it in metres (a track's fixes already in UTM).
+/// the set gives it in metres (a track's fixes already converted to UTM), read once for each version of
+/// the project's contents, so a redraw only strokes them.
 struct SLinePath {
     int32_t lineId = 0;
     /// False for a line without such a set: it takes its style, nothing is drawn.
     bool placed = true;
     /// A two-point set placed in the grid's own coordinates: drawn with its direction.
     bool local = false;
-    std::vector<Position<double>> points;
+    std::vector<SPathPoint> points;
 };
 
 /// An observation as a drawing takes it: its interpretation, line and title and the places of its

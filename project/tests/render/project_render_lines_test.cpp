@@ -500,6 +500,46 @@ TEST_F(ProjectKml, AFixMovedAfterARedrawIsDrawnAtItsNewPlace) {
     EXPECT_EQ(after, fresh());
 }
 
+// The map keeps each track's fixes in UTM from one redraw to the next: a new tie of the project to its GPS
+// zone must move them on the next redraw, through the new tie, as a fresh read of the rows draws them.
+TEST_F(ProjectKml, ANewTieToTheGpsZoneRedrawsTheKeptTracksThroughIt) {
+    TieToGps();
+    RegisterStyles();
+    const auto set = project_->Collection(lineSetId_)->Line(setLines_[1])->PositionSetByType("GPS");
+    ASSERT_TRUE(set);
+    const auto points = [&] {
+        std::vector<std::vector<double>> out;
+        for (const auto& call : resource_->calls)
+            if (call.op == "DrawLine") out.push_back(call.values);
+        resource_->calls.clear();
+        return out;
+    };
+    const auto drawn = [&] {
+        resource_->calls.clear();
+        EXPECT_TRUE(Access::RenderPositions(*project_, gdc_, lineSetId_, layer_, 0, 0, true, nullptr, true));
+        return points();
+    };
+    const auto fresh = [&] {
+        resource_->calls.clear();
+        const Orlo::DB::CPositionSet rows(set->DB(), set->Id());
+        gdc_->Draw(*gdc_->GetLineStyle(17), rows.utm_begin(), rows.utm_end());
+        return points();
+    };
+    const auto before = drawn();
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before, drawn());
+    // The project's origin is tied 100 m further east and north in its zone.
+    const std::pair<int, char> zone{17, 'T'};
+    project_->SetGlobalCoordinateSystem(
+        SCoordinateRelationship(S2DPoint(origin_.first + 100, origin_.second + 100), S2DPoint(0, 0),
+                                S2DPoint(origin_.first + 110, origin_.second + 110), S2DPoint(10, 10), 0,
+                                Orlo::ICoordinateRelationship::eSecondaryDestination),
+        &zone);
+    const auto after = drawn();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, fresh());
+}
+
 /// The fixture with its lineset made a grid: a grid with a GPS track.
 class ProjectKmlTrackedGrid : public ProjectKml {
 protected:
