@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "apps/viewer_common/paint/colour_ref.h"
 #include "utils/core/units/numeric.h"
@@ -430,12 +431,19 @@ bool CJqlGprLines::GetDataBounds(SRectMeasure& bounds, const CJqlDataBlockInterf
 bool CJqlGprLines::GetAvgLineSeparation(SMeasure& separation, const CJqlDataBlockInterface_V110* block,
                                         int set) const {
     if (!block || set < 0 || set >= block->GetSetCount()) return false;
-    double sum = 0, previous = 0;
+    double sum = 0;
     int count = 0;
-    bool have = false;
     Enum<UNIT_TYPE> unit = UNIT_TYPE::METER;
     for (int type : {2, 3}) {
+        // Where each line lies across the grid. The data block lists its lines by name (Line1, Line10,
+        // Line100, ...), which says nothing of where they lie: neighbours are found by place.
+        struct SPlace {
+            double place;
+            Enum<UNIT_TYPE> unit;
+        };
+        std::vector<SPlace> places;
         const int lines = block->GetNumLines(set, type);
+        places.reserve(size_t(std::max(lines, 0)));
         for (int line = 0; line < lines; ++line) {
             if (block->GetFileCount(line, set, type, kOrder) < 1) return false;
             SFileInfo info;
@@ -446,15 +454,18 @@ bool CJqlGprLines::GetAvgLineSeparation(SMeasure& separation, const CJqlDataBloc
                 continue;
             }
             const SPosition& p = info.positions[0];
-            const double place = type == 2 ? p.m_Y : p.m_X;
-            if (line == 0) unit = p.m_Units;
-            // Lines may be listed either way round: the distance between neighbours counts, not its sign.
-            if (have && line > 0 && !ApproximatelyEqual(place, previous)) {
-                sum += std::fabs(place - previous);
-                ++count;
-            }
-            previous = place;
-            have = true;
+            places.push_back({type == 2 ? p.m_Y : p.m_X, p.m_Units});
+        }
+        if (places.empty()) continue;
+        std::stable_sort(places.begin(), places.end(),
+                         [](const SPlace& a, const SPlace& b) { return a.place < b.place; });
+        // The unit of the type's first line across the grid; the Y lines' wins.
+        unit = places.front().unit;
+        for (size_t k = 1; k < places.size(); ++k) {
+            // Lines at the same place (a line recorded twice, a line in two parts) are passed over.
+            if (ApproximatelyEqual(places[k].place, places[k - 1].place)) continue;
+            sum += places[k].place - places[k - 1].place;
+            ++count;
         }
     }
     separation = SMeasure(count ? sum / count : 0.0, unit);

@@ -310,6 +310,45 @@ bool CSlice::InterpolateLineFading(int type, int& steps) {
     return true;
 }
 
+namespace {
+
+/// Stretches along a line, in metres: sorted, apart from one another.
+struct SSpan {
+    double from, to;
+};
+using SSpans = std::vector<SSpan>;
+
+/// The parts of [from, to] that `spans` leaves free.
+SSpans Uncovered(const SSpans& spans, double from, double to) {
+    SSpans out;
+    auto it =
+        std::lower_bound(spans.begin(), spans.end(), from, [](const SSpan& s, double v) { return s.to < v; });
+    double at = from;
+    for (; it != spans.end() && it->from < to; ++it) {
+        if (it->from > at) out.push_back({at, it->from});
+        at = std::max(at, it->to);
+    }
+    if (to > at) out.push_back({at, to});
+    return out;
+}
+
+/// Adds [from, to] to `spans`, joining what it touches.
+void Cover(SSpans& spans, double from, double to) {
+    if (!(to > from)) return;
+    auto first =
+        std::lower_bound(spans.begin(), spans.end(), from, [](const SSpan& s, double v) { return s.to < v; });
+    auto last = first;
+    while (last != spans.end() && last->from <= to) {
+        from = std::min(from, last->from);
+        to = std::max(to, last->to);
+        ++last;
+    }
+    first = spans.erase(first, last);
+    spans.insert(first, SSpan{from, to});
+}
+
+}  // namespace
+
 bool CSlice::InterpolateBetweenLines(int type, int& steps) {
     SCellGrid& grid = GridOf(type);
     const double alongMin = type == kXLines ? xMin_ : yMin_, alongMax = type == kXLines ? xMax_ : yMax_;
@@ -317,28 +356,68 @@ bool CSlice::InterpolateBetweenLines(int type, int& steps) {
     const int slice = std::max(currentSlice_, 0);
     const bool pcd = currentSlice_ == -1;
     const int n = lines_->LineCount(type);
-    SSliceLine line, partner;
-    for (int i = 0; i < n; ++i) {
-        if (!lines_->GetLine(i, type, slice, pcd, steps, line)) return false;
-        if (Less(line.cross, acrossMin)) continue;
-        if (Greater(line.cross, acrossMax)) return true;
-        const double lo = Greater(line.start, alongMin) ? line.start : alongMin;
-        const double hi = Greater(alongMax, line.end) ? line.end : alongMax;
-        // The farthest partner within the limit first, so that the nearest one is written last.
-        int far = i;
-        for (int j = i + 1; j < n; ++j) {
-            if (!lines_->GetLine(j, type, slice, pcd, steps, partner)) return false;
-            if (partner.cross - line.cross > limit_) break;
-            far = j;
+    // Each line is read once; a line is let go once every line before the one being filled is done.
+    std::vector<SSliceLine> lines(static_cast<std::size_t>(std::max(n, 0)));
+    std::vector<char> read(lines.size(), 0);
+    const auto line = [&](int k) -> const SSliceLine* {
+        const auto at = static_cast<std::size_t>(k);
+        if (!read[at] && !lines_->GetLine(k, type, slice, pcd, steps, lines[at])) return nullptr;
+        read[at] = 1;
+        return &lines[at];
+    };
+    const auto samePlace = [](double a, double b) { return Orlo::ApproximatelyEqual(a, b, DBL_EPSILON); };
+    // The lines follow one another across. Lines at one place (a line recorded again, a line in parts)
+    // are one place to fill from: along each stretch the last of them listed, whose values its fading
+    // left in that row, and nothing is filled between them. From each place, each stretch is filled to
+    // the nearest line beyond it that has data there within the limit; a farther line fills only what
+    // the nearer ones leave. So the work of a slice follows the lines, not their pairs.
+    int released = 0;
+    for (int first = 0; first < n;) {
+        const SSliceLine* head = line(first);
+        if (!head) return false;
+        const double place = head->cross;
+        int end = first + 1;
+        for (; end < n; ++end) {
+            const SSliceLine* next = line(end);
+            if (!next) return false;
+            if (!samePlace(next->cross, place)) break;
         }
-        for (int j = far; j > i; --j) {
-            if (!lines_->GetLine(j, type, slice, pcd, steps, partner)) return false;
-            if (Greater(partner.cross, acrossMax)) continue;
-            const double g = std::max(lo, partner.start), h = std::min(hi, partner.end);
-            if (partner.cross - line.cross > limit_ || !Greater(h - res_, g)) continue;
-            FillLinear(LineSegment(line, g, h), LineSegment(partner, g, h), grid, type,
-                       SliceRegion(line.cross, partner.cross, g, h, type));
+        for (; released < first; ++released)
+            std::vector<int16_t>().swap(lines[static_cast<std::size_t>(released)].values);
+        if (Greater(place, acrossMax)) return true;
+        if (Less(place, acrossMin)) {
+            first = end;
+            continue;
         }
+        SSpans sourced;
+        for (int m = end - 1; m >= first; --m) {
+            const SSliceLine& source = lines[static_cast<std::size_t>(m)];
+            const double lo = Greater(source.start, alongMin) ? source.start : alongMin;
+            const double hi = Greater(alongMax, source.end) ? source.end : alongMax;
+            const SSpans own = Uncovered(sourced, lo, hi);
+            Cover(sourced, lo, hi);
+            for (const SSpan& stretch : own) {
+                SSpans filled;
+                for (int j = end; j < n; ++j) {
+                    const SSliceLine* partner = line(j);
+                    if (!partner) return false;
+                    if (partner->cross - place > limit_) break;
+                    if (Greater(partner->cross, acrossMax)) continue;
+                    const double g0 = std::max(stretch.from, partner->start),
+                                 h0 = std::min(stretch.to, partner->end);
+                    if (!(h0 > g0)) continue;
+                    for (const SSpan& piece : Uncovered(filled, g0, h0)) {
+                        const double g = piece.from, h = piece.to;
+                        if (!Greater(h - res_, g)) continue;
+                        FillLinear(LineSegment(source, g, h), LineSegment(*partner, g, h), grid, type,
+                                   SliceRegion(place, partner->cross, g, h, type));
+                        Cover(filled, g, h);
+                    }
+                    if (Uncovered(filled, stretch.from, stretch.to).empty()) break;
+                }
+            }
+        }
+        first = end;
     }
     return true;
 }

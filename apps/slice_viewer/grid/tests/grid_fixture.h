@@ -30,6 +30,7 @@ struct FxFile {
 
 struct FxLine {
     std::vector<FxFile> files;
+    std::string name;  ///< empty: L and its index in the file
 };
 
 struct FxSet {
@@ -41,7 +42,7 @@ struct FxSet {
 inline FxLine Straight(double x0, double y0, double x1, double y1) {
     FxFile f;
     f.positions = {{x0, y0, 0.0}, {x1, y1, 1.0}};
-    return FxLine{{f}};
+    return FxLine{{f}, {}};
 }
 inline FxLine AlongX(double y, double x0 = 0, double x1 = 4) {
     return Straight(x0, y, x1, y);
@@ -79,7 +80,7 @@ inline std::string FxGridText(const std::vector<FxSet>& sets) {
     for (const FxSet& set : sets) {
         s << "<LineSet name=\"" << set.name << "\">\n";
         for (const FxLine& line : set.lines) {
-            s << "<Line name=\"L" << n << "\">";
+            s << "<Line name=\"" << (line.name.empty() ? "L" + std::to_string(n) : line.name) << "\">";
             int seq = 1;
             for (const FxFile& f : line.files) {
                 s << "<DataFile name=\"L" << n << "F" << seq << "\" seq=\"" << seq

@@ -1,5 +1,5 @@
-// The grid's lines: data bounds per limit type, the average separation in either line order, the focus
-// list and its notice, and the lines drawn on an image with their fiducials, hit test and positions.
+// The grid's lines: data bounds per limit type, the average separation in any line order and naming, the
+// focus list and its notice, and the lines drawn on an image with their fiducials, hit test and positions.
 #include "apps/slice_viewer/grid/grid_lines.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,10 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/grid/tests/grid_fixture.h"
@@ -116,6 +119,37 @@ TEST(KordelGridLines, AverageSeparationInEitherOrder) {
         EXPECT_NEAR(separation.value, set.lines.size() == 3 ? 2.0 : 4.0 / 3, 1e-12);
         EXPECT_EQ(separation.units, UNIT_TYPE::METER);
         EXPECT_FALSE(lines.GetAvgLineSeparation(separation, g.files.Block(), 1));
+    }
+}
+
+TEST(KordelGridLines, AverageSeparationFollowsThePlacesNotTheNames) {
+    // 200 lines Line1..Line200 0.5 m apart. The grid import lists them by name (Line1, Line10, Line100,
+    // ...), which is no order across the grid; reversed or shuffled lists name the same lines.
+    std::vector<FxLine> byPlace;
+    for (int k = 1; k <= 200; ++k) {
+        FxLine l = AlongX(0.5 * (k - 1));
+        l.name = "Line" + std::to_string(k);
+        byPlace.push_back(l);
+    }
+    std::vector<FxLine> byName = byPlace;
+    std::sort(byName.begin(), byName.end(), [](const FxLine& a, const FxLine& b) { return a.name < b.name; });
+    std::vector<FxLine> reversed(byPlace.rbegin(), byPlace.rend());
+    std::vector<FxLine> shuffled = byPlace;
+    std::mt19937 random(121);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    // A line recorded twice at one place adds no distance and no count.
+    std::vector<FxLine> repeated = byName;
+    repeated.push_back(AlongX(10.0));
+    for (const auto& [what, list] : {std::pair{"by name", byName}, std::pair{"reversed", reversed},
+                                     std::pair{"shuffled", shuffled}, std::pair{"repeated", repeated}}) {
+        SCOPED_TRACE(what);
+        OpenedGrid g({Set(list)});
+        ASSERT_TRUE(g.loaded);
+        CJqlGprLines lines;
+        SMeasure separation;
+        ASSERT_TRUE(lines.GetAvgLineSeparation(separation, g.files.Block(), 0));
+        EXPECT_NEAR(separation.value, 0.5, 1e-9);
+        EXPECT_EQ(separation.units, UNIT_TYPE::METER);
     }
 }
 

@@ -117,6 +117,63 @@ TEST(KordelSliceTest, CellsBetweenLinesFollowScipysLinearInterpolation) {
     EXPECT_GT(compared, slice.Nx() * (slice.Ny() - 1));
 }
 
+TEST(KordelSliceTest, EachLineFillsToItsNeighboursByPlaceWithinTheLimit) {
+    const std::vector<int16_t> a = Row(1000, 10), b = Row(3000, -30), c = Row(-2000, 50);
+    {
+        SCOPED_TRACE("lines 2 m apart at a limit of 0.75 m");
+        CFakeLines lines;
+        for (const double y : {0.0, 0.5, 1.0}) lines.Add(2, 0.0, y, 0.1, {a});
+        for (const double y : {3.0, 3.5}) lines.Add(2, 0.0, y, 0.1, {b});
+        const SDRNSettings settings = SliceSettings(0, 0, 1, 3.5, 0.1, 0.75);
+        CSlice slice(&lines, &settings, MapFolder());
+        ASSERT_TRUE(slice.CalculateSliceCDP());
+        const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+        for (int x = 0; x < 10; ++x) {
+            // The fadings reach 0.375 m either side (rows 10 to 14 and 26 to 30, their last rows keeping
+            // what the integer steps leave); nothing lies between.
+            for (int y = 15; y <= 25; ++y) EXPECT_EQ(g.At(x, y), 0) << x << "," << y;
+            // Lines 0.5 m apart are joined.
+            for (int y = 0; y <= 10; ++y) EXPECT_EQ(g.At(x, y), a[std::size_t(x)]) << x << "," << y;
+            for (int y = 30; y <= 35; ++y) EXPECT_EQ(g.At(x, y), b[std::size_t(x)]) << x << "," << y;
+        }
+    }
+    {
+        SCOPED_TRACE("a short line between two full ones");
+        CFakeLines lines;
+        lines.Add(2, 0.0, 0.0, 0.1, {a});
+        lines.Add(2, 0.0, 0.5, 0.1, {std::vector<int16_t>(b.begin(), b.begin() + 5)});
+        lines.Add(2, 0.0, 1.0, 0.1, {c});
+        const SDRNSettings settings = SliceSettings(0, 0, 1, 1, 0.1, 1.2);
+        CSlice slice(&lines, &settings, MapFolder());
+        ASSERT_TRUE(slice.CalculateSliceCDP());
+        const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y <= 10; ++y) {
+                const int va = a[std::size_t(x)], vb = b[std::size_t(x)], vc = c[std::size_t(x)];
+                // Where the short line has no data, the outer lines are joined across it.
+                const int expected = x >= 5   ? va + y * ((vc - va) / 10)
+                                     : y <= 5 ? va + y * ((vb - va) / 5)
+                                              : vb + (y - 5) * ((vc - vb) / 5);
+                EXPECT_EQ(g.At(x, y), expected) << x << "," << y;
+            }
+    }
+    {
+        SCOPED_TRACE("a line recorded five times at one place");
+        CFakeLines once, five;
+        for (CFakeLines* lines : {&once, &five}) {
+            lines->Add(2, 0.0, 0.5, 0.1, {a});
+            for (int k = 0; k < (lines == &five ? 5 : 1); ++k) lines->Add(2, 0.0, 1.0, 0.1, {b});
+            lines->Add(2, 0.0, 1.5, 0.1, {c});
+        }
+        const SDRNSettings settings = SliceSettings(0, 0, 1, 2, 0.1, 0.75);
+        CSlice one(&once, &settings, MapFolder()), repeated(&five, &settings, MapFolder());
+        ASSERT_TRUE(one.CalculateSliceCDP());
+        ASSERT_TRUE(repeated.CalculateSliceCDP());
+        EXPECT_EQ(one.ShownGrid()->cells, repeated.ShownGrid()->cells);
+        EXPECT_EQ(one.ShownGrid()->At(3, 8), a[3] + 3 * ((b[3] - a[3]) / 5));
+    }
+}
+
 TEST(KordelSliceTest, TheAreaIsWidenedToWholeCellsAndNeedsOne) {
     CFakeLines lines;
     lines.Add(2, 0.0, 0.5, 0.1, {Row(100, 0)});

@@ -29,6 +29,8 @@ struct GridLine {
     int samples = 128;
     int positionsPerFile = 2;
     std::string name;  ///< data file base name; empty: made from the line's place
+    /// The line's name in the grid file; empty: X or Y and its index.
+    std::string lineName;
     /// The folder of the line's files below the grid's, as the grid file names it (its FileDirPath, either
     /// separator); empty: beside the grid file.
     std::string folder;
@@ -166,7 +168,9 @@ inline std::filesystem::path WriteGrid(const std::filesystem::path& folder, cons
         const int index = l.alongX ? xIndex++ : yIndex++;
         const int totalTraces = l.traces * l.files;
         const double step = grid.length / (totalTraces - 1);
-        s << "<Line name=\"" << (l.alongX ? "X" : "Y") << index << "\">" << GridSettings(l, l.samples, step);
+        const std::string lineName =
+            !l.lineName.empty() ? l.lineName : std::string(l.alongX ? "X" : "Y") + std::to_string(index);
+        s << "<Line name=\"" << lineName << "\">" << GridSettings(l, l.samples, step);
         for (int f = 0; f < l.files; ++f) {
             const int samples = f == 1 && l.secondFileSamples ? l.secondFileSamples : l.samples;
             const std::string name = DataName(l, index, f);

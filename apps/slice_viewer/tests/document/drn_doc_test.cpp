@@ -10,14 +10,17 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/slice_exports.h"
+#include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "testing/scratch_dir.h"
@@ -407,6 +410,62 @@ TEST(DrnDoc, MeasuresAreConvertedIntoTheDisplayUnit) {
     const SMeasure depth = doc->GetMaxSliceDepth(nullptr);
     EXPECT_DOUBLE_EQ(depth.value, 1.0);
     EXPECT_EQ(depth.units, Enum<UNIT_TYPE>(UNIT_TYPE::METER));
+}
+
+/// X lines Line1..LineN at the given places, listed by name as the grid import lists them.
+Grid NamedLines(const std::vector<double>& places) {
+    Grid g;
+    for (size_t k = 0; k < places.size(); ++k)
+        g.lines.push_back(Testing::With([&](Testing::GridLine& l) {
+            l.alongX = true;
+            l.across = places[k];
+            l.lineName = "Line" + std::to_string(k + 1);
+            l.traces = 11;
+        }));
+    std::sort(g.lines.begin(), g.lines.end(),
+              [](const Testing::GridLine& a, const Testing::GridLine& b) { return a.lineName < b.lineName; });
+    return g;
+}
+
+TEST(DrnDoc, TheAutomaticInterpolationLimitFollowsWhereTheLinesLie) {
+    std::vector<double> places;
+    for (int k = 0; k < 200; ++k) places.push_back(0.5 * k);
+    Grid byName = NamedLines(places);
+    Grid reversed = byName, shuffled = byName;
+    std::reverse(reversed.lines.begin(), reversed.lines.end());
+    std::mt19937 random(121);
+    std::shuffle(shuffled.lines.begin(), shuffled.lines.end(), random);
+    for (const auto& [what, grid] :
+         {std::pair{"by name", byName}, std::pair{"reversed", reversed}, std::pair{"shuffled", shuffled}}) {
+        SCOPED_TRACE(what);
+        Fixture f(grid);
+        auto doc = f.Open();
+        const SProcessParams& p = doc->GetSettings().process;
+        EXPECT_FALSE(p.interpolationLimitUser);
+        EXPECT_NEAR(p.interpolationLimit.Meters(), 0.75, 1e-9);
+    }
+}
+
+TEST(DrnDoc, ThePlanLeavesTheCellsBetweenLinesFartherApartThanTheLimitEmpty) {
+    // Lines 0.5 m apart with one gap of 2 m (9.5 to 11.5 m): the automatic limit is about 0.8 m.
+    std::vector<double> places;
+    for (int k = 0; k < 40; ++k) places.push_back(0.5 * k + (k >= 20 ? 1.5 : 0.0));
+    Fixture f(NamedLines(places));
+    auto doc = f.Open();
+    ASSERT_LT(doc->GetSettings().process.interpolationLimit.Meters(), 0.85);
+    CSlice* slice = doc->GetSlice();
+    ASSERT_NE(slice, nullptr);
+    ASSERT_TRUE(slice->CalculateSliceCDP());
+    const SCellGrid& g = *slice->ShownGrid();
+    const double res = slice->Resolution();
+    const auto row = [&](double y) { return int(std::lround((y - slice->YMinimum()) / res)); };
+    int filled = 0, gap = 0;
+    for (int x = 0; x < slice->Nx(); ++x) {
+        for (int y = row(0.1); y <= row(9.4); ++y) filled += g.At(x, y) != 0;
+        for (int y = row(10.0); y <= row(11.0); ++y) gap += g.At(x, y) != 0;
+    }
+    EXPECT_GT(filled, slice->Nx() * (row(9.4) - row(0.1)) / 2);
+    EXPECT_EQ(gap, 0);
 }
 
 TEST(DrnDoc, SurveyDateIsTheEarlierValidDate) {
