@@ -1,12 +1,16 @@
 #include "apps/slice_viewer/slices/level_cache_manifest.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include "utils/files/saves/atomic_file.h"
 
 namespace Orlo::Kordel {
 
@@ -29,6 +33,11 @@ void CLevelCacheManifest::Open(const std::filesystem::path& file) {
 bool CLevelCacheManifest::Matches(const std::string& cacheName, const std::string& stamp) const {
     const auto it = entries_.find(cacheName);
     return it != entries_.end() && it->second == stamp;
+}
+
+const std::string* CLevelCacheManifest::Find(const std::string& cacheName) const {
+    const auto it = entries_.find(cacheName);
+    return it == entries_.end() ? nullptr : &it->second;
 }
 
 bool CLevelCacheManifest::Record(const std::string& cacheName, const std::string& stamp) {
@@ -67,8 +76,7 @@ bool CLevelCacheManifest::Save() {
     std::ostringstream text;
     for (const auto& [name, value] : entries_) text << name << '\t' << value << '\n';
     const std::string bytes = text.str();
-    CAtomicFile out(file_);
-    if (!out.Open() || !out.Write(bytes.data(), bytes.size()) || !out.Commit()) {
+    if (!WriteDerivedFile(file_, bytes.data(), bytes.size())) {
         // The saved file is as it was: it never learns these records.
         for (const std::string& name : waiting_) entries_.erase(name);
         waiting_.clear();
@@ -90,6 +98,45 @@ std::string DigestText(const std::string& text) {
     char out[17];
     std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
     return out;
+}
+
+std::string DigestBytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint64_t h = 1469598103934665603ull ^ size;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+bool WriteDerivedFile(const std::filesystem::path& path, const void* data, std::size_t size) {
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0644) == 0;
+    const char* p = static_cast<const char*>(data);
+    for (std::size_t left = size; ok && left > 0;) {
+        const ssize_t n = ::write(fd, p, std::min<std::size_t>(left, std::size_t(1) << 30));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    // The name is taken only by a whole file; a link at it is replaced, not followed.
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 }  // namespace Orlo::Kordel

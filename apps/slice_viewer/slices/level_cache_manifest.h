@@ -3,7 +3,12 @@
 // of the line's trace files, one entry per cache file, kept in one small file in the temp folder. A
 // cache file whose entry is missing or differs is not trusted, so a line reprocessed elsewhere (same
 // length, other samples) is computed again rather than shown stale.
+//
+// The cache is derived data the program can always make again: its files are written whole (a
+// temporary file renamed over the old one) but not flushed to disk. An entry also holds a digest of the
+// file's bytes, so that a file a crash left with other bytes than were written is computed again.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -19,6 +24,8 @@ public:
 
     /// True when `cacheName` was recorded with exactly this stamp.
     bool Matches(const std::string& cacheName, const std::string& stamp) const;
+    /// The stamp recorded for `cacheName`; null when none is.
+    const std::string* Find(const std::string& cacheName) const;
     /// Records the stamp of a cache file just written. The file is saved once the records waiting are
     /// as many as those already saved (so a grid of N lines saves it about log N times, not N times),
     /// and by Flush; a record not yet saved only costs a later run the computation. False when a save
@@ -46,5 +53,12 @@ private:
 
 /// A short fixed-width digest of a text (64-bit FNV-1a in hex).
 std::string DigestText(const std::string& text);
+/// A short fixed-width digest of bytes, taken a word at a time (for files of megabytes).
+std::string DigestBytes(const void* data, std::size_t size);
+
+/// Writes a derived file whole: the bytes go to a new temporary file beside it, which is renamed over
+/// `path`. Not flushed to disk: a crash may lose it, never leave half of it under its name. False (and
+/// no temporary left) on any failure; the old file then stays as it was.
+bool WriteDerivedFile(const std::filesystem::path& path, const void* data, std::size_t size);
 
 }  // namespace Orlo::Kordel

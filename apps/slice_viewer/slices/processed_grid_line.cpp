@@ -793,13 +793,21 @@ bool CProcessedGridLine::LoadLevelData(int level) {
     if (!IsCached(level) || !manager_ || !IsRealFolder(tempFolder_)) return false;
     const std::filesystem::path path = LevelFilePath(kTags[level]);
     const std::string name = path.filename().string();
-    if (!manager_->CacheManifest().Matches(name, LevelStamp(level))) return false;
+    // The entry names what the file was made from, then the digest of its bytes.
+    const std::string* entry = manager_->CacheManifest().Find(name);
+    const std::string stamp = LevelStamp(level) + "#";
+    if (!entry || entry->compare(0, stamp.size(), stamp) != 0) return false;
     if (!AllocateData(EProcessLevel(level), false)) return false;
     ClvrDataPtr& p = levels_[size_t(level)];
     bool ok = ReadExact(path, p.view.data, p.block->size);
-    if (ok && level == eDewow)
+    std::string digest = ok ? DigestBytes(p.view.data, size_t(p.block->size)) : std::string();
+    if (ok && level == eDewow) {
         ok = avgTrace_.view.data &&
              ReadExact(LevelFilePath("AVGTRACE"), avgTrace_.view.data, avgTrace_.block->size);
+        if (ok) digest += "," + DigestBytes(avgTrace_.view.data, size_t(avgTrace_.block->size));
+    }
+    // Unflushed files a crash cut short or left holding other bytes are made again.
+    ok = ok && entry->compare(stamp.size(), std::string::npos, digest) == 0;
     if (!ok) {
         CdpRelease(&p);
         return false;
@@ -818,12 +826,18 @@ bool CProcessedGridLine::SaveLevelData(int level) {
     const std::filesystem::path path = LevelFilePath(kTags[level]);
     // The saved manifest must not vouch for the file being replaced while the new bytes go in.
     if (!manager_->CacheManifest().Release(path.filename().string())) return false;
-    if (CdpWriteFile(&p, path.c_str(), p.block->size) != 0) return false;
-    if (level == eDewow &&
-        (!avgTrace_.view.data ||
-         CdpWriteFile(&avgTrace_, LevelFilePath("AVGTRACE").c_str(), avgTrace_.block->size) != 0))
+    // A cache file is derived data: written whole under its name, not flushed (the manifest's digest
+    // tells a later run whether the bytes arrived).
+    if (!p.view.data || p.block->size <= 0 || !WriteDerivedFile(path, p.view.data, size_t(p.block->size)))
         return false;
-    return manager_->CacheManifest().Record(path.filename().string(), LevelStamp(level));
+    std::string digest = DigestBytes(p.view.data, size_t(p.block->size));
+    if (level == eDewow) {
+        if (!avgTrace_.view.data ||
+            !WriteDerivedFile(LevelFilePath("AVGTRACE"), avgTrace_.view.data, size_t(avgTrace_.block->size)))
+            return false;
+        digest += "," + DigestBytes(avgTrace_.view.data, size_t(avgTrace_.block->size));
+    }
+    return manager_->CacheManifest().Record(path.filename().string(), LevelStamp(level) + "#" + digest);
 }
 
 bool CProcessedGridLine::RemoveLevelFile(int level) {

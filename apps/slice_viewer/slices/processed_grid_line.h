@@ -89,6 +89,8 @@ public:
     std::filesystem::path LevelFilePath(const std::string& tag) const;
     /// Whether a level is read from and written to its cache file under the current settings.
     bool IsCached(int level) const;
+    /// What a level's cache depends on: the settings up to that level and the line's trace files.
+    std::string LevelStamp(int level) const;
 
     // Slices.
     /// The slices the settings ask for; null computes the count only.
@@ -144,8 +146,6 @@ private:
     /// The file of a data file named `stored` (its folder and name) in the grid file with `extension`,
     /// below the grid folder whatever its case; empty when the name would lead elsewhere.
     std::filesystem::path DataFile(const std::string& stored, const char* extension) const;
-    /// What a level's cache depends on: the settings up to that level and the line's trace files.
-    std::string LevelStamp(int level) const;
     double VelocityOrDocument(double velocity) const;
     const SProcessParams& Params() const { return document_->Settings().process; }
 

@@ -1,10 +1,14 @@
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
+#include <charconv>
+#include <system_error>
 
 #include "legacy_chain/process_toolbox.h"
 #include "legacy_chain/sample_stats.h"
+#include "utils/core/units/number_text.h"
 #include "utils/core/units/numeric.h"
 
 namespace Orlo::Kordel {
@@ -99,6 +103,9 @@ bool CProcessedLineMng::LoadDataSet(const std::filesystem::path& gridFilePath, s
 }
 
 void CProcessedLineMng::DoInitialSetup() {
+    // Automatic gains an earlier run worked out from these same lines: the levels it cached with them
+    // are then trusted without working the gains out again.
+    RestoreAutoGains();
     applied_ = document_->Settings().process;
     DetermineProcessingLevels(nullptr);
     if (!ApproximatelyEqual(document_->Settings().process.gprVelocity.value, 0.0, DBL_EPSILON))
@@ -294,9 +301,79 @@ void CProcessedLineMng::AutoSetSliceGain(int& steps) {
     AutoSetGain(Line::eEnvelo, steps, false);
 }
 
+std::string CProcessedLineMng::GainEntryName(bool line) const {
+    const Line* first = GetProcessedLine(0, 0);
+    return first ? first->LevelFilePath(line ? "LINEGAIN" : "SLICEGAIN").filename().string() : std::string();
+}
+
+std::string CProcessedLineMng::GainSourceStamp(bool line) const {
+    // The statistics of one level of every line: what each of those levels is made from.
+    const int level = line ? Line::eBgrSub : Line::eEnvelo;
+    std::string stamps = line ? "line:" : "slice:";
+    ForEachLine([&](const Line& l) { stamps += l.LevelStamp(level) + "/"; });
+    return DigestText(stamps);
+}
+
+bool CProcessedLineMng::RestoreAutoGain(bool line) {
+    const std::string name = GainEntryName(line);
+    const std::string* entry = name.empty() ? nullptr : manifest_.Find(name);
+    const std::string source = GainSourceStamp(line) + "=";
+    if (!entry || entry->compare(0, source.size(), source) != 0) return false;
+    double v[3] = {0, 0, 0};
+    const char* at = entry->data() + source.size();
+    const char* end = entry->data() + entry->size();
+    for (int k = 0; k < 3; ++k) {
+        const auto r = std::from_chars(at, end, v[k]);
+        if (r.ec != std::errc() || (k < 2 && (r.ptr == end || *r.ptr != ','))) return false;
+        at = r.ptr + (k < 2 ? 1 : 0);
+    }
+    if (at != end) return false;
+    ApplyAutoGain(line, v[0], v[1], v[2]);
+    return true;
+}
+
+void CProcessedLineMng::RestoreAutoGains() {
+    const SProcessParams& p = document_->Settings().process;
+    if (p.sliceProcessing && p.amplitudeEqualization && p.ampEqMode == 0 && !sliceAutoGainDone_)
+        RestoreAutoGain(false);
+    if (p.gain && p.gainMode == 0 && (!p.secGainAuto.valid || p.autoGainPending)) RestoreAutoGain(true);
+}
+
+void CProcessedLineMng::ApplyAutoGain(bool line, double attenuation, double startGain, double maxGain) {
+    const SProcessParams& p = document_->Settings().process;
+    const auto gains = [&p, line] {
+        return line ? std::array<double, 3>{p.secGain.attenuation, p.secGain.startGain, p.secGain.maxGain}
+                    : std::array<double, 3>{p.ampEqAttenuation, p.ampEqStartGain, p.ampEqMaxGain};
+    };
+    const std::array<double, 3> before = gains();
+    if (line) {
+        document_->SetLineAutoGain(attenuation, startGain, maxGain);
+        lineAutoGainDone_ = true;
+        applied_.secGain = p.secGain;
+        applied_.secGainAuto = p.secGainAuto;
+    } else {
+        document_->SetSliceAutoGain(attenuation, startGain, maxGain);
+        sliceAutoGainDone_ = true;
+        applied_.ampEqAttenuation = p.ampEqAttenuation;
+        applied_.ampEqStartGain = p.ampEqStartGain;
+        applied_.ampEqMaxGain = p.ampEqMaxGain;
+    }
+    // Levels made with other gains than these are made again; those made with these stand. A cache
+    // file names the gains it was made with, so only what this run holds in memory needs telling.
+    if (gains() == before) return;
+    const auto level = line ? Line::eSecGain : Line::eAmpEq;
+    for (auto* list : {&xLines_, &yLines_})
+        for (auto& l : *list)
+            if (l->IsInMemory(level) ||
+                (!line && (l->IsInMemory(Line::eReduc) || l->IsInMemory(Line::eSlice))))
+                l->InvalidateData(level);
+}
+
 void CProcessedLineMng::AutoSetGain(int level, int& steps, bool line) {
     const Line* first = GetProcessedLine(0, 0);
     if (!first) return;
+    // Gains worked out earlier from the same levels of the same lines are taken as they are.
+    if (RestoreAutoGain(line)) return;
     const Line::SGPRParam& g = *first->GetGPRParam();
     const int n = GetMaxSamples();
     ClvrDataPtr acc{};
@@ -310,10 +387,11 @@ void CProcessedLineMng::AutoSetGain(int level, int& steps, bool line) {
     auto* sum = static_cast<SCDPPrc_DataStatsMode*>(acc.view.data);
     for (auto* list : {&xLines_, &yLines_})
         for (auto& l : *list) {
-            l->InvalidateData(Line::EProcessLevel(level));
             // Statistics of an earlier line are never merged twice: a line that computes none adds none.
             CdpRelease(&sampleStats_);
-            if (l->GetLevelCdp(level, steps, 0) && sampleStats_.view.data) {
+            // The level is made again for its statistics, which only its making gives; the levels built
+            // on it do not depend on them and stay as they are.
+            if (l->GetLevelCdp(Line::kForced + level, steps, 0) && sampleStats_.view.data) {
                 const auto* rec = static_cast<const SCDPPrc_DataStatsMode*>(sampleStats_.view.data);
                 const int m =
                     std::min(n, sampleStats_.view.axes[0].last - sampleStats_.view.axes[0].first + 1);
@@ -327,13 +405,13 @@ void CProcessedLineMng::AutoSetGain(int level, int& steps, bool line) {
     Sec2GainParam result;
     CCdpProcessToolbox::SecAutoSetParamStruct(&result, &header, 0.5, 0.1, 0.0, 0.01, &acc, 90, 250);
     CdpRelease(&acc);
-    if (line) {
-        document_->SetLineAutoGain(result.attenuation, result.startGain, result.maxGain);
-        lineAutoGainDone_ = true;
-    } else {
-        document_->SetSliceAutoGain(result.attenuation, result.startGain, result.maxGain);
-        sliceAutoGainDone_ = true;
-    }
+    ApplyAutoGain(line, result.attenuation, result.startGain, result.maxGain);
+    // Recorded with what it was worked out from, for a later run over the same lines.
+    const std::string name = GainEntryName(line);
+    if (!name.empty())
+        manifest_.Record(name, GainSourceStamp(line) + "=" + NumberText::General(result.attenuation, 17) +
+                                   "," + NumberText::General(result.startGain, 17) + "," +
+                                   NumberText::General(result.maxGain, 17));
 }
 
 void CProcessedLineMng::GetDataRange(int& minimum, int& maximum) const {

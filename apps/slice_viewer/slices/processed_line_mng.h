@@ -71,6 +71,16 @@ private:
     void ForEachLine(F f) const;
     void InvalidateAll(CProcessedGridLine::EProcessLevel level);
     void AutoSetGain(int level, int& steps, bool line);
+    /// The automatic gains (line: the cross-sections', else the slices') as a cache record: its name, and
+    /// a digest of what they are worked out from.
+    std::string GainEntryName(bool line) const;
+    std::string GainSourceStamp(bool line) const;
+    /// Takes a recorded gain whose sources are as they were; false when there is none.
+    bool RestoreAutoGain(bool line);
+    /// Restores the automatic gains the settings ask for, where recorded.
+    void RestoreAutoGains();
+    /// Hands the gain to the document and invalidates the levels made with another.
+    void ApplyAutoGain(bool line, double attenuation, double startGain, double maxGain);
 
     std::vector<CProcessedGridLine::SProcessLevelInfo> levels_;
     std::vector<CProcessedGridLine::SSliceInfo> slices_;

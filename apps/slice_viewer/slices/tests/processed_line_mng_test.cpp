@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "apps/slice_viewer/slices/tests/open_grid.h"
 
@@ -23,8 +25,9 @@ std::set<std::string> TempFiles(const OpenGrid& g) {
 
 /// A second run over the same folder: a fresh manager on the grid as it is now.
 struct Rerun {
-    explicit Rerun(OpenGrid& first) : grid(first) {
-        doc.settings = first.doc.settings;
+    /// `settings`: those the run starts with, else the first run's as they are now.
+    explicit Rerun(OpenGrid& first, const SDRNSettings* settings = nullptr) : grid(first) {
+        doc.settings = settings ? *settings : first.doc.settings;
         doc.ini = first.doc.ini;
         file.Initialize(first.path.string());
         std::string messages;
@@ -248,6 +251,83 @@ TEST(KordelLineManager, SliceGainIsComputedOnceUntilItsSourcesChange) {
     ASSERT_EQ(g.doc.lineGains.size(), 1u);
     EXPECT_TRUE(g.doc.settings.process.secGainAuto.valid);
     EXPECT_TRUE(g.mng->IsLineAutoGainDone());
+}
+
+TEST(KordelLevelCache, ANextOpeningReadsTheLevelsItsSettingsLeaveAndRebuildsOnlyTheOthers) {
+    // The default processing: automatic gains for the slices and the cross-sections. The settings the
+    // next opening starts from hold no gains worked out: they come back with the cache.
+    OpenGrid g(CrossedGrid());
+    g.doc.ini["General/TempFiles"] = 7;  // cache every level, keep at exit
+    SProcessParams& p = g.doc.settings.process;
+    p.dewow = p.backgroundSubtraction = p.migration = p.envelope = p.amplitudeEqualization = true;
+    p.ampEqMode = 0;
+    p.gain = true;
+    p.gainMode = 0;
+    p.autoGainPending = true;
+    const SDRNSettings asStored = g.doc.settings;
+    ASSERT_EQ(g.Load(), "");
+    const auto openToSlices = [](CProcessedLineMng& mng) {
+        std::vector<int> steps;
+        for (int type : {2, 3})
+            for (int i = 0; i < mng.GetLineCount(type); ++i) {
+                int n = 0;
+                EXPECT_NE(mng.GetProcessedLine(i, type)->GetLevelCdp(Line::eSlice, n, 0), nullptr);
+                steps.push_back(n);
+            }
+        int n = 0;
+        EXPECT_NE(mng.GetProcessedLine(0, 2)->GetLevelCdp(Line::eSecGain, n, 0), nullptr);
+        steps.push_back(n);
+        return steps;
+    };
+    const std::vector<int> first = openToSlices(*g.mng);
+    ASSERT_GT(first.front(), 0);
+    ASSERT_EQ(g.doc.sliceGains.size(), 1u);
+    ASSERT_EQ(g.doc.lineGains.size(), 1u);
+    g.mng->CacheManifest().Flush();
+    struct Case {
+        const char* what;
+        void (*change)(SProcessParams&);
+        int perLine;  // levels made again for each line's slices
+    };
+    const Case cases[] = {
+        {"unchanged", [](SProcessParams&) {}, 0},
+        // The slices' own table: level 7 alone.
+        {"slice overlap", [](SProcessParams& q) { q.sliceOverlap = 20; }, 1},
+        // The cell size: levels 6 and 7.
+        {"resolution", [](SProcessParams& q) { q.sliceResolution = SMeasure(0.2, UNIT_TYPE::METER); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDRNSettings settings = asStored;
+        c.change(settings.process);
+        Rerun r(g, &settings);
+        ASSERT_TRUE(r.loaded);
+        const std::vector<int> steps = openToSlices(*r.mng);
+        for (size_t k = 0; k + 1 < steps.size(); ++k) EXPECT_EQ(steps[k], c.perLine) << "line " << k;
+        // The cross-section's level and both gains are read, whatever the slices' settings.
+        EXPECT_EQ(steps.back(), 0);
+        ASSERT_EQ(r.doc.sliceGains.size(), 1u);
+        EXPECT_EQ(r.doc.sliceGains[0], g.doc.sliceGains[0]);
+        ASSERT_EQ(r.doc.lineGains.size(), 1u);
+        EXPECT_EQ(r.doc.lineGains[0], g.doc.lineGains[0]);
+        r.mng->CacheManifest().Flush();
+    }
+    // Each changed run left its own levels in the cache; the stored settings make theirs again.
+    {
+        Rerun back(g, &asStored);
+        openToSlices(*back.mng);
+        back.mng->CacheManifest().Flush();
+    }
+    // A level file whose bytes are not those written (a crash before they reached the disk) is made
+    // again; its length alone cannot tell.
+    const fs::path slice = g.dir / "temp" / "g-0-X-0[Slice].tmp";
+    std::string bytes = Orlo::Testing::ReadFileBytes(slice);
+    bytes[0] = char(bytes[0] ^ 1);
+    Orlo::Testing::WriteFileBytes(slice, bytes);
+    Rerun r(g, &asStored);
+    const std::vector<int> steps = openToSlices(*r.mng);
+    EXPECT_EQ(steps[0], 1);
+    EXPECT_EQ(steps[1], 0);
 }
 
 TEST(KordelLineManager, SliceListIsCutToTheShortestLine) {
