@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include "apps/slice_viewer/document/gps_import.h"
 #include "apps/slice_viewer/document/hand_over.h"
@@ -120,6 +122,18 @@ bool CDRNDoc::OnOpenDocument(const std::string& path) {
     settingsUnchanged_ = true;
     // The program's settings file is written at most once however many keys the opening reads.
     INIAccess::CWriteBatch batch(*ini_);
+    // A large grid takes a while to read and check line by line: the busy window says so from the start.
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    const bool busy = !ec && static_cast<long long>(size) >= kBusyGridFileBytes;
+    if (busy) BeginBusy();
+    struct SBusyEnd {
+        CDRNDoc* doc;
+        bool on;
+        ~SBusyEnd() {
+            if (on) doc->EndBusy(1);
+        }
+    } busyEnd{this, busy};
     try {
         return OpenSteps(path);
     } catch (const std::bad_alloc&) {
@@ -127,9 +141,58 @@ bool CDRNDoc::OnOpenDocument(const std::string& path) {
     }
 }
 
+int CountGridFileLines(const std::string& path) {
+    // Counted in the file's text before it is read as a whole: the elements of lines, in pieces of a
+    // few megabytes (a name split between two pieces is found in the next).
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return -1;
+    static constexpr char kTag[] = "<Line";
+    constexpr size_t kTagLength = sizeof kTag - 1;
+    std::vector<char> buffer(size_t(4) << 20);
+    size_t kept = 0;
+    long long count = 0;
+    for (;;) {
+        const size_t n = std::fread(buffer.data() + kept, 1, buffer.size() - kept, file);
+        if (n == 0) break;
+        const size_t have = kept + n;
+        size_t at = 0;
+        for (;;) {
+            const char* hit = static_cast<const char*>(std::memchr(buffer.data() + at, '<', have - at));
+            if (!hit) {
+                at = have;
+                break;
+            }
+            at = size_t(hit - buffer.data());
+            // A tag whose next character is not yet read waits for the next piece.
+            if (have - at < kTagLength + 1) break;
+            const char next = buffer[at + kTagLength];
+            if (std::memcmp(hit, kTag, kTagLength) == 0 &&
+                (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n'))
+                ++count;
+            ++at;
+        }
+        kept = have - at;
+        std::memmove(buffer.data(), buffer.data() + at, kept);
+    }
+    std::fclose(file);
+    return int(std::min<long long>(count, INT32_MAX));
+}
+
 bool CDRNDoc::OpenSteps(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec) || files_.LoadJqlXmlFile(&path) == 0 || !files_.Block())
+    if (!fs::is_regular_file(path, ec)) return Fail("Error Loading " + path + " XmlFile.");
+    // Every line holds its processed levels while the grid is open and is worked through for each
+    // slice: past this many, the grid is refused before its file is read rather than left to fill the
+    // machine's memory without a word.
+    if (const int lines = CountGridFileLines(path); lines > kMaxGridLines) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "The grid file %s holds %d lines.\nThe slice viewer opens grids of at most %d lines: "
+                      "split the grid into smaller grids to view it.",
+                      fs::path(path).filename().string().c_str(), lines, kMaxGridLines);
+        return Fail(text);
+    }
+    if (files_.LoadJqlXmlFile(&path) == 0 || !files_.Block())
         return Fail("Error Loading " + path + " XmlFile.");
 
     SLineSetSelection selection;

@@ -57,6 +57,14 @@ inline constexpr int kOpenPlanWindowCommand = 2306;
 void CalculateSuggestedResolutions(const SRectMeasure& extent, const int counts[3], const SMeasure& finest,
                                    SMeasure& suggested, SMeasure* out);
 
+/// The most lines a grid file may hold to be opened.
+inline constexpr int kMaxGridLines = 20000;
+/// Grid files from this size on are opened under the busy window.
+inline constexpr long long kBusyGridFileBytes = 256 * 1024;
+/// The line elements of a grid file, counted in its text without reading it as a whole; -1 when it
+/// cannot be read.
+int CountGridFileLines(const std::string& path);
+
 /// Update hints of the document's commands.
 enum EDocCommandHint : int {
     kHintCalibration = 0,

@@ -34,6 +34,8 @@ public:
     std::function<bool()> hasCrossSectionView;
     std::function<bool()> mainFrameClosing;
     std::function<int(std::string& format)> changeGpsFormat;
+    /// The busy window: +1 for a level begun, minus the levels ended (-1000 for all).
+    std::function<void(int change)> busy;
 
     Ui::EBoxButton ShowBox(const Ui::SBox& request) override {
         if (request.buttons == Ui::kBoxOk) return box ? box(request.text, request.icon) : Ui::kBoxOk;
@@ -68,6 +70,12 @@ public:
     }
     void OpenKmz(const std::string& path) override {
         if (openKmz) openKmz(path);
+    }
+    void BeginBusy() override {
+        if (busy) busy(1);
+    }
+    void EndBusy(int levels) override {
+        if (busy) busy(levels < 0 ? -1000 : -levels);
     }
 };
 

@@ -53,8 +53,10 @@ struct Fixture {
         env.author = SCreatedBy{"VQ_Kordel", "1.0", "PN", {}, {}};
         env.box = [this](const std::string& text, Ui::EBoxIcon) {
             messages.push_back(text);
+            events.push_back("box");
             return Ui::kBoxOk;
         };
+        env.busy = [this](int change) { events.push_back(change > 0 ? "busy" : "done"); };
         env.log = [this](const std::string& text) { logged.push_back(text); };
         auto doc = MakeDoc(number, env);
         QObject::connect(doc.get(), &CDRNDoc::viewsUpdate, [this](int hint, int) { hints.push_back(hint); });
@@ -75,6 +77,7 @@ struct Fixture {
     std::vector<std::string> messages;
     std::vector<std::string> logged;
     std::vector<int> hints;
+    std::vector<std::string> events;  ///< "box", "busy" (a level begun), "done" (levels ended)
     int saves = 0;
     int saveResult = 0;
 };
@@ -466,6 +469,32 @@ TEST(DrnDoc, ThePlanLeavesTheCellsBetweenLinesFartherApartThanTheLimitEmpty) {
     }
     EXPECT_GT(filled, slice->Nx() * (row(9.4) - row(0.1)) / 2);
     EXPECT_EQ(gap, 0);
+}
+
+TEST(DrnDoc, AGridOfMoreLinesThanTheViewerHoldsIsRefusedUnderTheBusyWindow) {
+    // 100,000 lines: the busy window is up before the file is read, and the refusal says why.
+    Fixture f;
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<ORLO_JQL version=\"1.1.0\">\n<Data version=\"1.1.0\">\n<LineSet "
+        "name=\"G\">\n";
+    for (int k = 1; k <= 100000; ++k)
+        text += "<Line name=\"Line" + std::to_string(k) + "\"><LinearRef ododist=\"0\"/></Line>\n";
+    text += "</LineSet>\n</Data>\n</ORLO_JQL>\n";
+    Orlo::Testing::WriteFileBytes(f.path, text);
+    EXPECT_EQ(CountGridFileLines(f.path), 100000);
+    auto doc = f.Make();
+    EXPECT_FALSE(doc->OnOpenDocument(f.path));
+    EXPECT_EQ(f.events, (std::vector<std::string>{"busy", "box", "done"}));
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_NE(f.messages[0].find("holds 100000 lines"), std::string::npos) << f.messages[0];
+    EXPECT_NE(f.messages[0].find("at most " + std::to_string(kMaxGridLines) + " lines"), std::string::npos);
+
+    // A small grid opens without the busy window of the opening, and its lines are counted alike.
+    Fixture small;
+    EXPECT_EQ(CountGridFileLines(small.path), 4);
+    small.Open();
+    EXPECT_TRUE(small.messages.empty());
+    EXPECT_EQ(std::count(small.events.begin(), small.events.end(), "busy"), 0);
 }
 
 TEST(DrnDoc, SurveyDateIsTheEarlierValidDate) {
