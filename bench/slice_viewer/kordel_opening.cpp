@@ -1,7 +1,14 @@
 // The slice viewer's first opening of a generated grid, from the grid file to the first slice's cells,
 // with a fresh cache each time (nothing of an earlier opening is reused) and the default processing:
-// - Scaling: grids of N/4, N/2 and N lines of the same small lines (30 traces of 128 samples) in the same
-//   run, N the argument (1,000 in full, 100 at the least work). Goal: each doubling within 2.2x.
+// - Scaling: grids of 250, 500, 1,000, 2,000 and 3,000 lines of the same small lines (30 traces of 128
+//   samples) in the same run (25 to 100 at the least work), of two shapes: lines 0.5 m apart, and the
+//   same count of lines at the four sides of the same square (many lines at one place). Goal: each
+//   doubling within 2.2x (the step from 2,000 to 3,000 taken per doubling).
+// - Lines at one place: the 3,000 lines at the square's sides against 3,000 lines 0.5 m apart over it,
+//   in the same run. Goal: within 2x.
+// - The second opening of an unchanged 200-line grid of 2,000 traces of 512 samples (461 MB; 8 lines of
+//   200 traces at the least work), its levels in the cache the first opening left, against that first
+//   opening on a fresh cache, in the same run. Goal: at most 0.3x.
 // - Against numpy/scipy: the grid of the argument's lines (200 in full, 8 at the least work; 400 traces
 //   of 256 samples each) opened and its first slice built, against the same work done by
 //   bench/numpy_steps/kordel_opening.py on the same .DT1 files in the same run: the .DT1 bytes read
@@ -14,10 +21,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/render/slice.h"
@@ -33,13 +42,14 @@ namespace {
 
 using namespace Orlo::Kordel;
 namespace fs = std::filesystem;
-constexpr double kScalingGoal = 2.2, kNumpyGoal = 2.0;
+constexpr double kScalingGoal = 2.2, kNumpyGoal = 2.0, kOnePlaceGoal = 2.0, kSecondGoal = 0.3;
 
-/// A grid of `lines` lines, half along X and half along Y, 0.5 m apart over a square.
+/// A grid of `lines` lines, half along X and half along Y, over a square: 0.5 m apart, or at one place
+/// (`onePlace`: each direction's lines split between the square's two sides).
 struct BenchGrid {
     Orlo::Testing::ScratchDir dir{"orlo-bench-kordel-open"};
     fs::path path;
-    BenchGrid(int lines, int traces, int samples) {
+    BenchGrid(int lines, int traces, int samples, bool onePlace = false) {
         Testing::Grid g;
         const int half = std::max(lines / 2, 2);
         g.length = 0.5 * (half - 1);
@@ -47,7 +57,7 @@ struct BenchGrid {
             for (int i = 0; i < half; ++i)
                 g.lines.push_back(Testing::With([&](Testing::GridLine& l) {
                     l.alongX = d == 0;
-                    l.across = i * 0.5;
+                    l.across = onePlace ? (i % 2) * g.length : i * 0.5;
                     l.traces = traces;
                     l.samples = samples;
                 }));
@@ -63,11 +73,14 @@ struct Opening {
         int SaveGridFile(Orlo::CJQLXmlFile&) override { return 0; }
     } host;
     std::unique_ptr<CDRNDoc> doc;
-    explicit Opening(const BenchGrid& grid) {
+    /// `again`: the settings file and the cache the opening before left stay as they are.
+    explicit Opening(const BenchGrid& grid, bool again = false) {
         const fs::path ini = grid.dir / "VQ_Mapper.ini";
-        fs::remove(ini);
-        // A first opening: no cache file of an earlier one.
-        fs::remove_all(grid.dir / "temp");
+        if (!again) {
+            fs::remove(ini);
+            // A first opening: no cache file of an earlier one.
+            fs::remove_all(grid.dir / "temp");
+        }
         settingsFile.Initialize(ini.string(), false);
         doc = std::make_unique<CDRNDoc>(1, &host, &settingsFile);
     }
@@ -82,41 +95,101 @@ double Since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-/// Seconds of one first opening and first slice; negative when it failed.
-double OpenSeconds(const BenchGrid& grid) {
-    Opening o(grid);
+/// Seconds of one opening and first slice (a first one unless `again`); negative when it failed. The
+/// document is closed before it returns.
+double OpenSeconds(const BenchGrid& grid, bool again = false) {
+    Opening o(grid, again);
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = o.Open(grid);
     const double seconds = Since(t0);
     return ok ? seconds : -1;
 }
 
-void BM_KordelOpenScaling(benchmark::State& state) {
-    const int most = int(state.range(0));
-    const int sizes[3] = {most / 4, most / 2, most};
-    BenchGrid grids[3] = {{sizes[0], 30, 128}, {sizes[1], 30, 128}, {sizes[2], 30, 128}};
-    double best[3] = {1e30, 1e30, 1e30};
+std::vector<int> ScalingSizes() {
+    if (Orlo::Bench::LeastWork()) return {25, 50, 100};
+    return {250, 500, 1000, 2000, 3000};
+}
+
+/// Best seconds of each grid's first opening over the benchmark's runs; empty when one failed.
+std::vector<double> BestOpenings(benchmark::State& state, const std::vector<const BenchGrid*>& grids) {
+    std::vector<double> best(grids.size(), 1e30);
     for (auto _ : state)
-        for (int k = 0; k < 3; ++k) {
-            const double s = OpenSeconds(grids[k]);
+        for (size_t k = 0; k < grids.size(); ++k) {
+            const double s = OpenSeconds(*grids[k]);
             if (s < 0) {
                 state.SkipWithError("the grid did not open");
-                return;
+                return {};
             }
             best[k] = std::min(best[k], s);
         }
+    return best;
+}
+
+void BM_KordelOpenScaling(benchmark::State& state) {
+    const bool onePlace = state.range(0) != 0;
+    const std::vector<int> sizes = ScalingSizes();
+    std::vector<std::unique_ptr<BenchGrid>> grids;
+    std::vector<const BenchGrid*> list;
+    for (const int n : sizes) {
+        grids.push_back(std::make_unique<BenchGrid>(n, 30, 128, onePlace));
+        list.push_back(grids.back().get());
+    }
+    const std::vector<double> best = BestOpenings(state, list);
+    if (best.empty()) return;
     BenchVerdict::Label label;
-    for (int k = 0; k < 3; ++k)
+    for (size_t k = 0; k < sizes.size(); ++k)
         state.counters["open_" + std::to_string(sizes[k]) + "_lines_ms"] = best[k] * 1e3;
-    for (int k = 1; k < 3; ++k)
-        label.Verdict(
-            "open " + std::to_string(sizes[k]) + " lines / open " + std::to_string(sizes[k - 1]) + " lines",
-            best[k] / best[k - 1], kScalingGoal);
+    for (size_t k = 1; k < sizes.size(); ++k) {
+        // Growth per doubling of the lines: the step from 2,000 to 3,000 is half a doubling and a bit.
+        const double doublings = std::log2(double(sizes[k]) / sizes[k - 1]);
+        label.Verdict("open " + std::to_string(sizes[k]) + " lines / open " + std::to_string(sizes[k - 1]) +
+                          " lines, per doubling",
+                      std::pow(best[k] / best[k - 1], 1 / doublings), kScalingGoal);
+    }
     state.SetLabel(label.Text());
 }
 BENCHMARK(BM_KordelOpenScaling)
-    ->Arg(100)
-    ->Arg(1000)
+    ->ArgName("one_place")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(Orlo::Bench::Runs(2))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_KordelOnePlaceVsDistinct(benchmark::State& state) {
+    const int lines = Orlo::Bench::WorkSize(3000, 100);
+    const BenchGrid distinct(lines, 30, 128), onePlace(lines, 30, 128, true);
+    const std::vector<double> best = BestOpenings(state, {&onePlace, &distinct});
+    if (best.empty()) return;
+    state.counters["one_place_ms"] = best[0] * 1e3;
+    state.counters["distinct_ms"] = best[1] * 1e3;
+    state.SetLabel(BenchVerdict::Verdict("open " + std::to_string(lines) + " lines at one place / " +
+                                             std::to_string(lines) + " distinct lines",
+                                         best[0] / best[1], kOnePlaceGoal));
+}
+BENCHMARK(BM_KordelOnePlaceVsDistinct)
+    ->Iterations(Orlo::Bench::Runs(2))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_KordelSecondOpening(benchmark::State& state) {
+    const BenchGrid grid(Orlo::Bench::WorkSize(200, 8), Orlo::Bench::WorkSize(2000, 200), 512);
+    double first = 1e30, second = 1e30;
+    for (auto _ : state) {
+        const double a = OpenSeconds(grid);
+        const double b = OpenSeconds(grid, true);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("the grid did not open");
+            return;
+        }
+        first = std::min(first, a);
+        second = std::min(second, b);
+    }
+    state.counters["first_ms"] = first * 1e3;
+    state.counters["second_ms"] = second * 1e3;
+    state.SetLabel(BenchVerdict::Verdict("second opening / first opening", second / first, kSecondGoal));
+}
+BENCHMARK(BM_KordelSecondOpening)
     ->Iterations(Orlo::Bench::Runs(2))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
