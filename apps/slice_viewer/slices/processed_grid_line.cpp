@@ -482,6 +482,9 @@ bool CProcessedGridLine::Slice(const ClvrDataPtr* source, ClvrDataPtr* target) c
 void CProcessedGridLine::LoadPcdData() {
     const std::string path = GetDataFilePath();
     if (path.empty()) return;
+    // Most lines have no readings: a header asked for by a case-blind lookup would read the whole
+    // folder for each of them, which grows with the square of the lines.
+    if (manager_ && !manager_->ListedIgnoringCase(path + ".HD")) return;
     std::vector<double> values;
     document_->LoadPcd(path, values);
     if (values.empty() || traceCount_ <= 0) return;

@@ -69,6 +69,7 @@ bool CProcessedLineMng::LoadDataSet(const std::filesystem::path& gridFilePath, s
     std::filesystem::path folder = gridFilePath.parent_path();
     if (folder.empty()) folder = ".";
     manifest_.Open(folder / "temp" / "levels.manifest");
+    listings_.clear();
     bool range = true;
     for (const ELineType type : {ELineType(2), ELineType(3)}) {
         auto& list = type == 2 ? xLines_ : yLines_;
@@ -92,6 +93,7 @@ bool CProcessedLineMng::LoadDataSet(const std::filesystem::path& gridFilePath, s
         }
     }
     rangeAvailable_ = range;
+    listings_.clear();
     std::string stamps;
     ForEachLine([&](const Line& l) { stamps += l.DataStamp() + "/"; });
     gridDataStamp_ = DigestText(stamps);
@@ -100,6 +102,25 @@ bool CProcessedLineMng::LoadDataSet(const std::filesystem::path& gridFilePath, s
     if (samples > 0)
         CdpAllocate(&sampleStats_, int32_t(sizeof(SCDPPrc_DataStatsMode)), 0, samples - 1, 0, 0, 0, 0, 1);
     return true;
+}
+
+bool CProcessedLineMng::ListedIgnoringCase(const std::filesystem::path& file) {
+    const auto upper = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return text;
+    };
+    const std::filesystem::path folder = file.parent_path();
+    auto it = listings_.find(folder);
+    if (it == listings_.end()) {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator d(folder.empty() ? "." : folder, ec), end; !ec && d != end;
+             d.increment(ec))
+            names.insert(upper(d->path().filename().string()));
+        it = listings_.emplace(folder, std::move(names)).first;
+    }
+    return it->second.count(upper(file.filename().string())) > 0;
 }
 
 void CProcessedLineMng::DoInitialSetup() {

@@ -5,8 +5,10 @@
 // the invalidation of levels when the processing settings change.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +65,9 @@ public:
     const std::vector<CProcessedGridLine::SSliceInfo>& Slices() const { return slices_; }
     /// The record of what the grid's cache files were made from.
     CLevelCacheManifest& CacheManifest() { return manifest_; }
+    /// Whether a file of that name, its case aside, is in its folder as the folder was listed first during
+    /// this load (each folder is read once).
+    bool ListedIgnoringCase(const std::filesystem::path& file);
     /// A digest of every line's trace files (sizes and times), taken at load.
     const std::string& GridDataStamp() const { return gridDataStamp_; }
 
@@ -109,6 +114,8 @@ private:
     int pcdMax_ = 0;
     CLevelCacheManifest manifest_;
     std::string gridDataStamp_;
+    /// The folders listed during the load: their file names in upper case.
+    std::map<std::filesystem::path, std::set<std::string>> listings_;
 };
 
 }  // namespace Orlo::Kordel

@@ -401,6 +401,8 @@ TEST(KordelLineManager, LevelListFollowsTheSwitches) {
 
 TEST(KordelLineManager, PerTraceValuesAndTheirRange) {
     Grid grid = CrossedGrid();
+    // Readings are looked for only beside a header of the line's name (the document's seam reads them).
+    grid.lines[0].pcd = grid.lines[1].pcd = true;
     OpenGrid g(grid);
     g.doc.pcd["X0F0"] = std::vector<double>(50, 7.9);
     g.doc.pcd["X0F0"][3] = -2.5;
