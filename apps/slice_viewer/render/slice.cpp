@@ -290,26 +290,6 @@ void CSlice::FillLinear(const std::vector<int16_t>& a, const std::vector<int16_t
     }
 }
 
-bool CSlice::InterpolateLineFading(int type, int& steps) {
-    SCellGrid& grid = GridOf(type);
-    const double alongMin = type == kXLines ? xMin_ : yMin_, alongMax = type == kXLines ? xMax_ : yMax_;
-    const double acrossMin = type == kXLines ? yMin_ : xMin_, acrossMax = type == kXLines ? yMax_ : xMax_;
-    const int slice = std::max(currentSlice_, 0);
-    SSliceLine line;
-    for (int i = 0, n = lines_->LineCount(type); i < n; ++i) {
-        if (!lines_->GetLine(i, type, slice, currentSlice_ == -1, steps, line)) return false;
-        if (Less(line.cross, acrossMin)) continue;
-        if (Greater(line.cross, acrossMax)) return true;
-        const double lo = Greater(line.start, alongMin) ? line.start : alongMin;
-        const double hi = Greater(alongMax, line.end) ? line.end : alongMax;
-        const std::vector<int16_t> values = LineSegment(line, lo, hi);
-        const std::vector<int16_t> zeros(values.size(), 0);
-        FillLinear(zeros, values, grid, type, SliceRegion(line.cross - limit_ / 2, line.cross, lo, hi, type));
-        FillLinear(values, zeros, grid, type, SliceRegion(line.cross, line.cross + limit_ / 2, lo, hi, type));
-    }
-    return true;
-}
-
 namespace {
 
 /// Stretches along a line, in metres: sorted, apart from one another.
@@ -348,6 +328,57 @@ void Cover(SSpans& spans, double from, double to) {
 }
 
 }  // namespace
+
+bool CSlice::InterpolateLineFading(int type, int& steps) {
+    SCellGrid& grid = GridOf(type);
+    const double alongMin = type == kXLines ? xMin_ : yMin_, alongMax = type == kXLines ? xMax_ : yMax_;
+    const double acrossMin = type == kXLines ? yMin_ : xMin_, acrossMax = type == kXLines ? yMax_ : xMax_;
+    const int slice = std::max(currentSlice_, 0);
+    const bool pcd = currentSlice_ == -1;
+    // Lines at one place fade over the same cells, the last listed over the others: each stretch of
+    // the place is faded once, from the last line listed there that has data along it.
+    std::vector<SSliceLine> group;
+    SSliceLine next;
+    bool haveNext = false;
+    for (int i = 0, n = lines_->LineCount(type); i < n || haveNext;) {
+        group.clear();
+        if (haveNext) {
+            group.push_back(std::move(next));
+            haveNext = false;
+        } else {
+            group.emplace_back();
+            if (!lines_->GetLine(i++, type, slice, pcd, steps, group.back())) return false;
+        }
+        // The lines follow one another across: none after one beyond the area is read.
+        if (Greater(group.front().cross, acrossMax)) return true;
+        while (i < n) {
+            if (!lines_->GetLine(i++, type, slice, pcd, steps, next)) return false;
+            if (!Orlo::ApproximatelyEqual(next.cross, group.front().cross, DBL_EPSILON)) {
+                haveNext = true;
+                break;
+            }
+            group.push_back(std::move(next));
+        }
+        const double cross = group.front().cross;
+        if (Less(cross, acrossMin)) continue;
+        SSpans faded;
+        for (auto line = group.rbegin(); line != group.rend(); ++line) {
+            const double lo = Greater(line->start, alongMin) ? line->start : alongMin;
+            const double hi = Greater(alongMax, line->end) ? line->end : alongMax;
+            const SSpans own = group.size() > 1 ? Uncovered(faded, lo, hi) : SSpans{{lo, hi}};
+            Cover(faded, lo, hi);
+            for (const SSpan& piece : own) {
+                const std::vector<int16_t> values = LineSegment(*line, piece.from, piece.to);
+                const std::vector<int16_t> zeros(values.size(), 0);
+                FillLinear(zeros, values, grid, type,
+                           SliceRegion(cross - limit_ / 2, cross, piece.from, piece.to, type));
+                FillLinear(values, zeros, grid, type,
+                           SliceRegion(cross, cross + limit_ / 2, piece.from, piece.to, type));
+            }
+        }
+    }
+    return true;
+}
 
 bool CSlice::InterpolateBetweenLines(int type, int& steps) {
     SCellGrid& grid = GridOf(type);
