@@ -172,6 +172,30 @@ TEST(KordelSliceTest, EachLineFillsToItsNeighboursByPlaceWithinTheLimit) {
         EXPECT_EQ(one.ShownGrid()->cells, repeated.ShownGrid()->cells);
         EXPECT_EQ(one.ShownGrid()->At(3, 8), a[3] + 3 * ((b[3] - a[3]) / 5));
     }
+    {
+        SCOPED_TRACE("a full and a short line at one place");
+        // Along the short line's stretch its values hold the place's row and start the ramp beyond it;
+        // the ramp below comes from the first line listed there, which has data all along.
+        CFakeLines lines;
+        const std::vector<int16_t> d = Row(500, 20), shortLine(c.begin(), c.begin() + 5);
+        lines.Add(2, 0.0, 0.5, 0.1, {a});
+        lines.Add(2, 0.0, 1.0, 0.1, {b});
+        lines.Add(2, 0.0, 1.0, 0.1, {shortLine});
+        lines.Add(2, 0.0, 1.5, 0.1, {d});
+        const SDRNSettings settings = SliceSettings(0, 0, 1, 2, 0.1, 0.75);
+        CSlice slice(&lines, &settings, MapFolder());
+        ASSERT_TRUE(slice.CalculateSliceCDP());
+        const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+        for (int x = 0; x < 10; ++x) {
+            const int va = a[std::size_t(x)], vb = b[std::size_t(x)], vd = d[std::size_t(x)];
+            const int place = x < 5 ? c[std::size_t(x)] : vb;
+            for (int y = 6; y < 10; ++y)
+                EXPECT_EQ(g.At(x, y), va + (y - 5) * ((vb - va) / 5)) << x << "," << y;
+            EXPECT_EQ(g.At(x, 10), place) << x;
+            for (int y = 11; y < 15; ++y)
+                EXPECT_EQ(g.At(x, y), place + (y - 10) * ((vd - place) / 5)) << x << "," << y;
+        }
+    }
 }
 
 TEST(KordelSliceTest, TheAreaIsWidenedToWholeCellsAndNeedsOne) {
