@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +15,35 @@
 
 namespace Orlo::Kordel {
 
+namespace {
+
+/// True for a name WriteDerivedFile gives its temporary: a cache file's name (a level file ends in
+/// ".tmp", the manifest is "levels.manifest") and the six characters mkostemp puts after the dot.
+bool IsDerivedTemporary(const std::string& name) {
+    constexpr size_t kSuffix = 7;  // ".XXXXXX"
+    if (name.size() <= kSuffix || name[name.size() - kSuffix] != '.') return false;
+    for (size_t i = name.size() - kSuffix + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    const std::string base = name.substr(0, name.size() - kSuffix);
+    return base == "levels.manifest" || (base.size() > 4 && base.compare(base.size() - 4, 4, ".tmp") == 0);
+}
+
+}  // namespace
+
 void CLevelCacheManifest::Open(const std::filesystem::path& file) {
     file_ = file;
+    // A run killed inside a write leaves the temporary it was filling; the cache is ours to tidy, and a
+    // temporary is never read, so it goes before anything of the cache is used.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(file.parent_path(), ec).type() ==
+        std::filesystem::file_type::directory) {
+        for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+            std::error_code kind;
+            if (e.symlink_status(kind).type() == std::filesystem::file_type::regular &&
+                IsDerivedTemporary(e.path().filename().string()))
+                std::filesystem::remove(e.path(), kind);
+        }
+    }
     entries_.clear();
     saved_.clear();
     waiting_.clear();

@@ -2,6 +2,7 @@
 // what a change of settings deletes, the automatic gains, the slice list and the whole-grid measures.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -133,6 +134,23 @@ TEST(KordelLevelCache, ManifestIsSavedInBatchesAndNeverVouchesForAFileBeingRepla
     broken.Open(dir / "no such folder" / "levels.manifest");
     EXPECT_FALSE(broken.Record("a", "1"));
     EXPECT_FALSE(broken.Matches("a", "1"));
+}
+
+TEST(KordelLevelCache, OpeningRemovesTheTemporariesOfAKilledWriteAndNothingElse) {
+    Orlo::Testing::ScratchDir dir("orlo-kordel-manifest");
+    const auto touch = [&](const std::string& name) { std::ofstream(dir / name) << "x"; };
+    // What a write killed before its rename leaves, beside what a run must keep.
+    const std::vector<std::string> left = {"g-0-X-1[Slice].tmp.a1B2c3", "levels.manifest.Zz09xy"};
+    const std::vector<std::string> kept = {"g-0-X-1[Slice].tmp", "levels.manifest", "notes.txt.a1B2c3",
+                                           "g-0-X-1[Slice].tmp.a1B2", "g-0-X-1[Slice].tmp.a1-2c3"};
+    for (const auto& name : left) touch(name);
+    for (const auto& name : kept) touch(name);
+    fs::create_directory(dir / "levels.manifest.Dir123");
+    CLevelCacheManifest m;
+    m.Open(dir / "levels.manifest");
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir / "levels.manifest.Dir123"));
 }
 
 TEST(KordelLevelCache, TempFilesSettingDecidesWhatIsWritten) {
