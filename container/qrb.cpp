@@ -1,5 +1,6 @@
 #include "container/qrb.h"
 #include "container/held_project.h"
+#include "container/work_folder_recovery.h"
 
 #include <unistd.h>
 
@@ -185,7 +186,10 @@ bool QRB::Save(const MessengerPtr& messenger) {
     // The archive is packed from the work folder wherever the current folder is; its names are those of
     // the walk of "." inside the work folder, as the archives have always held.
     const fs::path target = ProjectPath();
-    const bool written = zip_.ZipAll(target.c_str(), ".", messenger, work_dir_.c_str()) == 0;
+    // The project database's log and its index are left out once the log is folded into the database
+    // (the project library checkpoints it before it packs); a log still holding commits goes along.
+    const bool written =
+        zip_.ZipAll(target.c_str(), ".", messenger, work_dir_.c_str(), FoldedLogFiles(work_dir_)) == 0;
     if (written) {
         changed_ = false;
         NoteProjectFile(work_folder_, *this);  // a save under a new name holds that file from now on

@@ -37,12 +37,23 @@ std::vector<SStaleWorkFolder> ListStaleProjectFolders(const fs::path& base) {
     return folders;
 }
 
+std::vector<std::string> FoldedLogFiles(const fs::path& workFolder) {
+    const std::string log = std::string(kDatabase) + "-wal";
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(workFolder / log, ec);
+    if (fs::exists(status) &&
+        !(fs::is_regular_file(status) && fs::file_size(workFolder / log, ec) == 0 && !ec))
+        return {};
+    return {log, std::string(kDatabase) + "-shm"};
+}
+
 SPackResult PackWorkFolder(const CWorkFolder& folder, const fs::path& base, const fs::path& target) {
     if (IsInsideFolder(base, target)) return {EPackOutcome::kAmongWorkFolders, {}};
     if (!folder) return {EPackOutcome::kFailed, "The work folder is not held."};
     try {
         Zip zip;
-        if (zip.ZipAll(target.c_str(), ".", {}, folder.Path().c_str()) == ZR_OK)
+        if (zip.ZipAll(target.c_str(), ".", {}, folder.Path().c_str(), FoldedLogFiles(folder.Path())) ==
+            ZR_OK)
             return {EPackOutcome::kPacked, {}};
         return {EPackOutcome::kFailed, zip.ErrorMessage()};
     } catch (const CError& error) {

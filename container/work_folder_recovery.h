@@ -29,9 +29,15 @@ struct SPackResult {
     std::string problem;
 };
 
-/// Packs the taken-over work folder `folder` (without its lock file, and without links, which are never
-/// followed) into the container file `target`, replacing it only when the new one is whole. `base` is
-/// the folder of all work folders.
+/// The files of a work folder that a pack passes over: the project database's log ("interp.sdb-wal")
+/// and its index ("-shm") once the log holds nothing (absent or empty: a checkpoint folded it into the
+/// database, which alone is then the whole database). A log that still holds commits is packed beside
+/// the database, so that a reader of the container gets them too.
+std::vector<std::string> FoldedLogFiles(const std::filesystem::path& workFolder);
+
+/// Packs the taken-over work folder `folder` (without its lock file, its folded log files, and without
+/// links, which are never followed) into the container file `target`, replacing it only when the new one is
+/// whole. `base` is the folder of all work folders.
 SPackResult PackWorkFolder(const CWorkFolder& folder, const std::filesystem::path& base,
                            const std::filesystem::path& target);
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "database/core/interp_database.h"
+#include "database/core/interp_database_log.h"
 #include "database/core/lookup_indexes.h"
 #include "database/records/collections/collection.h"
 #include "database/records/coordinate_system.h"
@@ -231,7 +232,17 @@ bool Project::Save() {
     bool result = false;
     std::exception_ptr failure;
     try {
-        if (db_) db_->Close();
+        if (db_) {
+            db_->Close();
+            // What this program and the viewers committed may still sit in the database's log: folded
+            // into the file, so that the container gets the database whole in its one file. A log that
+            // another program's read keeps from folding goes into the container along with the file.
+            try {
+                DB::CheckpointDatabaseFile(db_->DatabasePath());
+            } catch (const CError&) {
+                // Nothing is lost: the container holds the log beside the file, and its reader gets both.
+            }
+        }
         result = QRB::Save(messenger_);
     } catch (...) {
         failure = std::current_exception();

@@ -25,6 +25,7 @@
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/work_folder.h"
+#include "utils/files/zip/orlo_zip.h"
 
 namespace fs = std::filesystem;
 using Orlo::QRB;
@@ -165,6 +166,39 @@ TEST_F(QrbTest, SaveAndReopenKeepTheTree) {
     QRB reopened("survey.qrb", "");
     EXPECT_EQ(Tree(reopened.WorkDir()), tree);
     EXPECT_FALSE(reopened.IsNew());
+}
+
+// The project database's log and its index stay out of the archive once the log holds nothing (the
+// project library folds it into the database before it packs); a log that still holds commits goes along
+// with them, so that a reader of the archive gets them too.
+TEST_F(QrbTest, TheDatabasesLogIsPackedOnlyWhileItHoldsCommits) {
+    const struct {
+        const char* name;
+        const char* log;  // null: none
+        bool packed;
+    } cases[] = {
+        {"no log", nullptr, false},
+        {"an empty log", "", false},
+        {"a log holding commits", "frames", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRB project;
+        ASSERT_TRUE(project.Create("logged", ""));
+        WriteFileBytes("interp.sdb", "database");
+        if (c.log) {
+            WriteFileBytes("interp.sdb-wal", c.log);
+            WriteFileBytes("interp.sdb-shm", "index");
+        }
+        ASSERT_TRUE(project.ProjectName(scratch_ / "logged"));
+        ASSERT_TRUE(project.Save(nullptr));
+        Orlo::Zip archive;
+        archive.Open((scratch_ / "logged.qrb").c_str(), nullptr);
+        EXPECT_TRUE(archive.ItemExists("interp.sdb"));
+        EXPECT_EQ(archive.ItemExists("interp.sdb-wal"), c.packed);
+        EXPECT_EQ(archive.ItemExists("interp.sdb-shm"), c.packed);
+        archive.Close();
+    }
 }
 
 TEST_F(QrbTest, OpenOfMissingFileStillMakesAWorkFolder) {

@@ -12,7 +12,10 @@
 #include "apps/project_manager/frame/main_frame.h"
 #include "container/qrb.h"
 #include "container/work_folder_recovery.h"
+#include "database/core/interp_database_log.h"
 #include "dialogs/modal_run.h"
+#include "project/project.h"
+#include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/work_folder.h"
 
@@ -62,6 +65,13 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
             }
             const QString target = AskRecoveredFile(mainFrame_.get(), services_->dialogFolders);
             if (target.isEmpty()) continue;  // the same folder is offered again
+            // What the program that died committed may sit in the database's log: folded into the
+            // database first, so that the container holds it in its one file. A log that cannot be folded
+            // goes into the container beside the database, and its reader still gets it.
+            try {
+                DB::CheckpointDatabaseFile(stale.folder / Project::_db_name);
+            } catch (const CError&) {
+            }
             // The folder goes only once its archive was written whole.
             const SPackResult packed = PackWorkFolder(folder, base, fs::path(target.toStdString()));
             if (packed.outcome == EPackOutcome::kAmongWorkFolders) {

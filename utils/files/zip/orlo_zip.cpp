@@ -247,8 +247,8 @@ EZResult Zip::UnzipAll(const char* archive, const char* password, const Messenge
     return Close();
 }
 
-EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger,
-                     const char* base) {
+EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger, const char* base,
+                     const std::vector<std::string>& passOver) {
     namespace fs = std::filesystem;
     // The tree is read where it lies; the names stored are those of a walk of `folder` itself.
     const fs::path root = base && *base ? fs::path(base) / folder : fs::path(folder);
@@ -278,13 +278,17 @@ EZResult Zip::ZipAll(const char* archive, const char* folder, const MessengerPtr
         struct stat st {};
         return ::stat(p.c_str(), &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino;
     };
-    // Nor is the lock of a work folder: it is its owner's, and an archive never carries it.
+    // Nor is the lock of a work folder (it is its owner's, and an archive never carries it), nor a file
+    // the caller passes over.
     const std::size_t root_length = root.native().size();
     auto is_lock = [&](const fs::path& p) {
         const std::string& source = p.native();
         const std::size_t name = source.find_first_not_of('/', root_length);
-        return name != std::string::npos &&
-               source.compare(name, std::string::npos, CWorkFolder::kLockFile) == 0;
+        if (name == std::string::npos) return false;
+        if (source.compare(name, std::string::npos, CWorkFolder::kLockFile) == 0) return true;
+        for (const std::string& passed : passOver)
+            if (source.compare(name, std::string::npos, passed) == 0) return true;
+        return false;
     };
 
     bool stopped = false;

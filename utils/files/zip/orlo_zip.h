@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "utils/core/interfaces/i_messenger.h"
 #include "utils/files/zip/zip_archive.h"
@@ -71,9 +72,10 @@ public:
     /// temporary is written through the descriptor that created it, never opened again by name. Returns
     /// 0x200 when cancelled or a file could not be read, else the result of closing. Whatever the outcome
     /// short of success, the old archive is untouched and the temporary is gone; failures of the file system
-    /// are CError.
+    /// are CError. Files named in `passOver` at the top of `folder` are not packed either (a database's
+    /// log and its index, once the caller has folded the log into the database).
     EZResult ZipAll(const char* archive, const char* folder, const MessengerPtr& messenger,
-                    const char* base = nullptr);
+                    const char* base = nullptr, const std::vector<std::string>& passOver = {});
 
 private:
     HZIP handle_ = nullptr;
