@@ -87,8 +87,19 @@ bool CDocViewers::RunViewer(const std::vector<std::string>& arguments, const std
         // The viewer may have changed the project's files and database.
         doc_.SetModifiedFlag(true);
         doc_.NotifyAppLaunched();
+        // It wrote the database on a connection of its own: what this program keeps of it (the
+        // interpretations with their observations) is read again before anything draws or saves, or a
+        // save would write the interpretations as they were over what the viewer added.
+        try {
+            doc_.RefreshCaches();
+        } catch (const CError& e) {
+            doc_.host_.ShowMessage(e.what(), Ui::EBoxIcon::kWarning);
+        }
     }
+    // The lines' marks in the tree, and the views (the line preview draws the line's interpretations),
+    // from the database as the viewer left it.
     doc_.RefreshAllCollections();
+    if (launched) doc_.UpdateAllViews(kHintRedraw);
     return launched;
 }
 
