@@ -1014,10 +1014,11 @@ int CMainFrame::OnParentQuitting() {
 }
 
 int CMainFrame::OnParentSaving() {
-    // The views are asked first: an edit in a line window marks the project changed only when asked.
-    // A window closed since keeps its mark in the project, and the database knows its own changes.
-    const Orlo::DB::CInterpDatabase* db = app_.GetInterpDatabase();
-    if (!appCommands_->ProjectChangesPending() && !(db && db->Changed())) return 1;
+    // The project manager packs the database once every viewer has answered, so the answer "done" comes
+    // only after the database is written. It is written whatever the marks say: an edit in a line window
+    // marks the project changed only when the window is asked, and what the database's own caches hold
+    // (a change left by a window closed after the last save, say) no window is marked for.
+    if (!app_.GetInterpDatabase()) return 1;
     try {
         app_.WriteInterpDatabase();
     } catch (const Orlo::CError& e) {

@@ -114,8 +114,8 @@ public:
     /// The quit request: writes the project's database and closes every line. 1 (done) or 0 (refused:
     /// the write failed; the windows and the changed marks stay).
     int OnParentQuitting();
-    /// The save request: 1 when the database was written or nothing needed writing, 0 when the write
-    /// failed.
+    /// The save request: writes the project's database whatever the windows' marks say; 1 when it was
+    /// written (or no project is open), 0 when the write failed.
     int OnParentSaving();
     /// Saves the places of the main and the line windows, writes the database and closes the window.
     void CloseAllLines();

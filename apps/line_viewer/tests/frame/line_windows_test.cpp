@@ -165,6 +165,35 @@ TEST_F(LineWindows, AnEditLeftByAClosedWindowIsWrittenBeforeTheSaveRequestIsAnsw
     }
 }
 
+// The project manager packs the database as soon as every viewer has answered its save request "done":
+// the answer waits for a write even when no window is marked and the changed flag is clear, for a change
+// that only the database's own caches hold.
+TEST_F(LineWindows, TheSaveRequestWritesWhatOnlyTheDatabaseHoldsBeforeAnsweringDone) {
+    const fs::path work = Project({"A"}, Testing::kCurrentLayout);
+    ModalScript script;
+    CVadro_ViewApp app;
+    CMainFrame frame(app, "trevan_under_test");
+    frame.show();
+    ASSERT_TRUE(app.InitInstance(Options(work, {"A"}, Testing::kCurrentLayout)));
+    NewInterpretation(frame, "fresh", "Point");
+    ASSERT_TRUE(frame.Commands().Execute(kIdApplyProjectChanges));
+    CGprTrevan& view = ActiveView(frame);
+    Click(view, 30, 40);
+    Click(view, 60, 50);
+    ASSERT_EQ(ObservationRows(work / "interp.sdb", "fresh"), 0);
+    // Every mark cleared as a save clears them, the points left in the database's caches alone.
+    view.OnUpdate(nullptr, HINT_MARK_SAVED, nullptr);
+    app.ProjectList().modified = false;
+    app.GetInterpDatabase()->CleanAll();
+    ASSERT_FALSE(view.HasUnsavedChanges());
+
+    const ChannelMessage answer = Ask(frame, Orlo::Ipc::kParentSaving);
+    EXPECT_EQ(answer.msg, Orlo::Ipc::kSaveResponse);
+    EXPECT_EQ(answer.lparam, 1);
+    EXPECT_EQ(ObservationRows(work / "interp.sdb", "fresh"), 2);
+    EXPECT_TRUE(script.asked.empty());
+}
+
 TEST_F(LineWindows, TheMainAndTheLineWindowComeBackWhereTheyWereAndOntoAScreen) {
     const fs::path work = Project({"A"});
     const QRect mainPlace(60, 50, 700, 500);
