@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
@@ -214,6 +215,76 @@ TEST_F(SliderButtonTest, StateIsSavedAndRestoredWithTheToolbarLayout) {
     EXPECT_EQ(restored.GetPos(), 7);
     EXPECT_EQ(told.count(), 0);
     EXPECT_EQ(restored.SaveState(), saved);
+}
+
+// The depth-slice toolbar's state keeps the toolbar's place and the slider's range and position: a new
+// window's toolbar restored from it stands where the old one stood, its slider with the old range and
+// position, shown, and nothing of another shape changes it.
+TEST_F(SliderButtonTest, TheSliceToolbarStateKeepsTheSlidersRangeAndPosition) {
+    CSliderButtonGroup group;
+    QByteArray saved;
+    {
+        QMainWindow inner;
+        QObject owner;
+        CSliderButton* slider = nullptr;
+        CToolbarLabel* label = nullptr;
+        QToolBar* bar = MakeSliceToolBar(inner, QStringLiteral("MapView"), &owner, group, slider, label);
+        inner.addToolBar(Qt::TopToolBarArea, bar);
+        slider->SetRange(20, 2);
+        slider->SetPos(9, false);
+        bar->hide();  // as a project without slices leaves it
+        saved = SaveSliceToolBarState(inner, *slider);
+    }
+    QMainWindow inner;
+    QObject owner;
+    CSliderButton* slider = nullptr;
+    CToolbarLabel* label = nullptr;
+    QToolBar* bar = MakeSliceToolBar(inner, QStringLiteral("MapView"), &owner, group, slider, label);
+    QSignalSpy told(slider, &CSliderButton::notified);
+    for (const QByteArray& other : {QByteArray(), saved.left(saved.size() - 1), QByteArray("not a state")}) {
+        EXPECT_FALSE(RestoreSliceToolBarState(inner, *slider, other));
+        EXPECT_EQ(slider->Maximum(), 10);
+        EXPECT_EQ(inner.toolBarArea(bar), Qt::RightToolBarArea);
+    }
+    ASSERT_TRUE(RestoreSliceToolBarState(inner, *slider, saved));
+    EXPECT_EQ(slider->Minimum(), 2);
+    EXPECT_EQ(slider->Maximum(), 20);
+    EXPECT_EQ(slider->StoredPos(), 9);
+    ASSERT_NE(slider->FirstSlider(), nullptr);
+    EXPECT_EQ(slider->FirstSlider()->minimum(), 2);
+    EXPECT_EQ(slider->FirstSlider()->maximum(), 20);
+    EXPECT_EQ(slider->GetPos(), 9);
+    EXPECT_EQ(inner.toolBarArea(bar), Qt::TopToolBarArea);
+    EXPECT_FALSE(bar->isHidden()) << "whether the toolbar shows follows the project";
+    EXPECT_EQ(told.count(), 0);
+}
+
+// The map frame keeps its toolbar's state in the program's settings: a frame closed and a new one
+// opened on a project without slices (whose slider the project leaves alone) show the range and position
+// the first one had, after a new start of the program too.
+TEST_F(MapFrameTest, TheSlidersRangeAndPositionSurviveACloseAndReopen) {
+    CVADRO_ProjectDoc& document = Open();
+    {
+        CChildFrame frame(document);
+        frame.Slider()->SetRange(15, 3);
+        frame.Slider()->SetPos(11, false);
+    }
+    {
+        CChildFrame frame(document);
+        EXPECT_EQ(frame.Slider()->Minimum(), 3);
+        EXPECT_EQ(frame.Slider()->Maximum(), 15);
+        EXPECT_EQ(frame.Slider()->StoredPos(), 11);
+        frame.Slider()->SetPos(12, false);
+    }
+    document.SetModifiedFlag(false);
+    app_->CloseActiveDocument();
+    app_.reset();
+    app_ = std::make_unique<CVADRO_ProjectApp>(settings_);
+    app_->Services().linePreview = {};
+    CChildFrame frame(Open());
+    EXPECT_EQ(frame.Slider()->Minimum(), 3);
+    EXPECT_EQ(frame.Slider()->Maximum(), 15);
+    EXPECT_EQ(frame.Slider()->StoredPos(), 12);
 }
 
 // The slider follows the project's slices; moving it sets the project's slice and sends hint 10, and

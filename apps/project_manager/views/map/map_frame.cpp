@@ -1,7 +1,10 @@
 #include "apps/project_manager/views/map/map_frame.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
+#include <QDataStream>
+#include <QIODevice>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -10,6 +13,7 @@
 #include <algorithm>
 
 #include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/app_settings.h"
 #include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -25,6 +29,12 @@ namespace {
 
 constexpr int kLabelCommand = 3413;
 constexpr int kSliderTitleText = 121;
+/// The settings key of the map frame's depth-slice toolbar, in the section of the workspace.
+constexpr const char* kMapSliceBarKey = "MapSliceBar";
+constexpr const char* kWorkspaceSection = "Workspace";
+/// The first word of a saved depth-slice toolbar state, and its layout's version for restoreState.
+constexpr quint32 kSliceBarMagic = 0x534c4252;  // "SLBR"
+constexpr int kSliceBarVersion = 1;
 
 /// The label's text on its toolbar: across a horizontal toolbar, reading upwards on a vertical one,
 /// always in the normal text colour whatever the action's state.
@@ -87,9 +97,11 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     setObjectName(QStringLiteral("mapFrame"));
     // The frame's toolbar docks inside the child window, beside the map.
     auto* inner = new QMainWindow(this);
+    inner_ = inner;
     inner->setWindowFlags(Qt::Widget);
     toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("MapView"), this,
                                 document_.App().Services().sliderButtons, slider_, label_);
+    LoadSliceToolBarState(document_.App().Settings(), kMapSliceBarKey, *inner, *slider_);
     connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(slider_->GetPos()); });
 
     split_ = new CMapViewSpltWnd(document_, inner);
@@ -103,7 +115,9 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     OnUpdateFrameTitle();
 }
 
-CChildFrame::~CChildFrame() = default;
+CChildFrame::~CChildFrame() {
+    StoreSliceToolBarState(document_.App().Settings(), kMapSliceBarKey, *inner_, *slider_);
+}
 
 CMapView* CChildFrame::MapView() const {
     return split_ ? split_->MapView() : nullptr;
@@ -127,6 +141,46 @@ QToolBar* MakeSliceToolBar(QMainWindow& inner, const QString& frameName, QObject
     toolBar->addAction(slider);
     inner.addToolBar(Qt::RightToolBarArea, toolBar);
     return toolBar;
+}
+
+QByteArray SaveSliceToolBarState(const QMainWindow& inner, const CSliderButton& slider) {
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << kSliceBarMagic << inner.saveState(kSliceBarVersion) << slider.SaveState();
+    return state;
+}
+
+bool RestoreSliceToolBarState(QMainWindow& inner, CSliderButton& slider, const QByteArray& state) {
+    QDataStream in(state);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    QByteArray layout, button;
+    in >> magic >> layout >> button;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kSliceBarMagic) return false;
+    // The slider's part first: a layout Qt refuses then changes nothing either.
+    const QByteArray before = slider.SaveState();
+    if (!slider.RestoreState(button)) return false;
+    auto* toolBar = inner.findChild<QToolBar*>(QStringLiteral("sliceSliderBar"));
+    if (!inner.restoreState(layout, kSliceBarVersion)) {
+        slider.RestoreState(before);
+        return false;
+    }
+    if (toolBar) toolBar->setVisible(true);
+    return true;
+}
+
+void LoadSliceToolBarState(const CAppSettings& settings, const char* key, QMainWindow& inner,
+                           CSliderButton& slider) {
+    const std::string text = settings.GetString(key, {}, kWorkspaceSection);
+    if (!text.empty())
+        RestoreSliceToolBarState(inner, slider, QByteArray::fromBase64(QByteArray::fromStdString(text)));
+}
+
+void StoreSliceToolBarState(CAppSettings& settings, const char* key, const QMainWindow& inner,
+                            const CSliderButton& slider) {
+    settings.WriteString(key, SaveSliceToolBarState(inner, slider).toBase64().toStdString(),
+                         kWorkspaceSection);
 }
 
 void FollowProjectSlices(Project& project, CSliderButton& slider, QToolBar& toolBar) {

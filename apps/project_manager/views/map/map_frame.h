@@ -10,11 +10,13 @@ namespace Orlo {
 class Project;
 }
 
+class QByteArray;
 class QMainWindow;
 class QToolBar;
 
 namespace Orlo::ProjectManager {
 
+class CAppSettings;
 class CVADRO_ProjectDoc;
 class CMapViewSpltWnd;
 class CMapView;
@@ -36,6 +38,20 @@ protected:
 /// 10 until the project says, kept in step with the others of `group`), titled after `frameName`.
 QToolBar* MakeSliceToolBar(QMainWindow& inner, const QString& frameName, QObject* owner,
                            CSliderButtonGroup& group, CSliderButton*& slider, CToolbarLabel*& label);
+/// The depth-slice toolbar's state: the layout of the toolbar in its frame's inner window
+/// (QMainWindow::saveState), then its slider's length, range and position (CSliderButton::SaveState).
+QByteArray SaveSliceToolBarState(const QMainWindow& inner, const CSliderButton& slider);
+/// Brings back what SaveSliceToolBarState wrote: the toolbar's place, and the slider's range and position
+/// for every slider button of its command (no notification). The toolbar stays shown: whether it shows
+/// follows the project's slices. False, and nothing changed, for anything else.
+bool RestoreSliceToolBarState(QMainWindow& inner, CSliderButton& slider, const QByteArray& state);
+/// The same, kept in the program's settings under `key` of the section "Workspace": the frames read it
+/// when they are made and write it when they go, so the toolbar's state lasts from one window to the next
+/// and from one run to the next.
+void LoadSliceToolBarState(const CAppSettings& settings, const char* key, QMainWindow& inner,
+                           CSliderButton& slider);
+void StoreSliceToolBarState(CAppSettings& settings, const char* key, const QMainWindow& inner,
+                            const CSliderButton& slider);
 /// The slider's range, position and tip follow the project's slices; the toolbar hides without a current
 /// slice (shown again only by a new frame).
 void FollowProjectSlices(Project& project, CSliderButton& slider, QToolBar& toolBar);
@@ -73,6 +89,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     CSliderButton* slider_ = nullptr;
     CToolbarLabel* label_ = nullptr;
+    QMainWindow* inner_ = nullptr;
 };
 
 }  // namespace Orlo::ProjectManager

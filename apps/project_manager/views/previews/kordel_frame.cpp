@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/app_settings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -42,6 +43,8 @@ namespace Orlo::ProjectManager {
 namespace {
 
 const Enum<UNIT_TYPE> kMetres{UNIT_TYPE::METER};
+/// The settings key of the preview's depth-slice toolbar, in the section of the workspace.
+constexpr const char* kPreviewSliceBarKey = "PreviewSliceBar";
 
 /// What the frame shows in place of the panes while its grid has no slices.
 class CMessagePane : public QWidget {
@@ -544,8 +547,10 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* inner = new QMainWindow(this);
     inner->setWindowFlags(Qt::Widget);
+    inner_ = inner;
     toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("3D Preview"), this,
                                 document_.App().Services().sliderButtons, slider_, label_);
+    LoadSliceToolBarState(document_.App().Settings(), kPreviewSliceBarKey, *inner, *slider_);
     toolBar_->addSeparator();
     // The program's own commands, one action each: the router runs them on the current window and keeps
     // their checks, so this toolbar and the main window's show the same state.
@@ -591,7 +596,9 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     resize(800, 600);
 }
 
-CKordelFrame::~CKordelFrame() = default;
+CKordelFrame::~CKordelFrame() {
+    StoreSliceToolBarState(document_.App().Settings(), kPreviewSliceBarKey, *inner_, *slider_);
+}
 
 CKordelFrame* CKordelFrame::Of(const QWidget& pane) {
     for (QWidget* w = pane.parentWidget(); w; w = w->parentWidget())

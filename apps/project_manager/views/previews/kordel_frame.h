@@ -20,6 +20,7 @@
 #include "utils/core/units/measure.h"
 
 class QAction;
+class QMainWindow;
 class QStackedWidget;
 class QToolBar;
 
@@ -184,6 +185,7 @@ private:
     CVADRO_ProjectDoc& document_;
     QToolBar* toolBar_ = nullptr;
     CSliderButton* slider_ = nullptr;
+    QMainWindow* inner_ = nullptr;
     CToolbarLabel* label_ = nullptr;
     QAction* measure_ = nullptr;
     QAction* drill_ = nullptr;
