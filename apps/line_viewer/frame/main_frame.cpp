@@ -40,7 +40,7 @@
 #include "apps/line_viewer/interp/interp_view_link.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/viewer_common/core/file_version_info.h"
-#include "apps/viewer_common/paint/glyph_icon.h"
+#include "apps/viewer_common/paint/drawn_icon.h"
 #include "container/qrb.h"
 #include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
@@ -82,18 +82,58 @@ constexpr SComboSpec kGainCombo{kIdComboGain, 32850, 88, false};
 constexpr SComboSpec kInterpretationCombo{kIdComboInterpretation, 32979, 176, true};
 constexpr SComboSpec kLineCombo{kIdComboProjectLine, 33016, 682, true};
 
-/// A short drawn image for each toolbar button: the bar's pictures are not part of this program yet.
-struct SGlyph {
+/// The suite's drawn picture of each toolbar button that the icon theme has no image for
+/// (apps/viewer_common/paint/toolbar_pictures/); the theme's buttons are in Orlo::Ui::kLineViewerIcons.
+struct SPicture {
     int id;
-    const char* glyph;
+    const char* picture;
 };
-constexpr SGlyph kGlyphs[] = {
-    {32817, "Ex"}, {33141, "Sv"}, {32816, "Cp"}, {32819, "Pr"}, {32799, "St"}, {33134, "Pk"}, {32851, "G-"},
-    {32831, "G+"}, {33129, "Tz"}, {32792, "S-"}, {32793, "S+"}, {32794, "C-"}, {32795, "C+"}, {32796, "#"},
-    {32812, "Lg"}, {32797, "Z-"}, {32782, "Z+"}, {32807, "Za"}, {32783, "Zf"}, {32784, "Pn"}, {57651, "="},
-    {57652, "||"}, {32786, "Ms"}, {1030, "m"},   {1029, "ft"},  {33105, "Vc"}, {32825, "Hv"}, {33121, "All"},
-    {32771, "?"},  {33120, "N"},  {33007, "In"}, {32978, "Ac"}, {33102, "+"},  {33131, "Sp"}, {32997, "Pp"},
-    {33103, "x"},  {33104, "J"},
+constexpr SPicture kPictures[] = {
+    {33134, "time-shift"},
+    {32851, "gain-decrease"},
+    {32831, "gain-increase"},
+    {33129, "background-removal"},
+    {32792, "sensitivity-decrease"},
+    {32793, "sensitivity-increase"},
+    {32794, "contrast-decrease"},
+    {32795, "contrast-increase"},
+    {32796, "scale-grid"},
+    {32812, "legend"},
+    {32807, "zoom-area"},
+    {32784, "pan"},
+    {57651, "tile-horizontal"},
+    {57652, "tile-vertical"},
+    {32786, "measure"},
+    {1030, "units-metres"},
+    {1029, "units-feet"},
+    {33105, "velocity"},
+    {32825, "hyperbola-calibration"},
+    {33121, "open-all-lines"},
+    {33120, "interpretation-new"},
+    {33007, "interpretations-inactive"},
+    {32978, "interpretation-pick"},
+    {33131, "smart-point"},
+    {33104, "polyline-join"},
+};
+
+/// The tips of the toolbar buttons whose commands have no menu text of their own until a line opens (the
+/// interpretation commands) or at all (the toolbar's own commands).
+struct STip {
+    int id;
+    const char* tip;
+};
+constexpr STip kToolbarTips[] = {
+    {33134, "Configure time shift"},
+    {33129, "Turn on/off background subtraction"},
+    {33105, "Change Velocity"},
+    {33120, "Create New Interpretation"},
+    {33007, "Show or Hide Inactive Interpretations"},
+    {32978, "Pick Active Interpretation"},
+    {33102, "Add Observations"},
+    {33131, "Add Smart Point"},
+    {32997, "Properties"},
+    {33103, "Delete Observations"},
+    {33104, "Join PolyLines"},
 };
 
 QString WithoutShortcut(const char* text) {
@@ -370,14 +410,18 @@ void CMainFrame::CreateToolBars() {
             } else {
                 QAction* command = router_.Action(id);
                 command->setData(id);
-                const auto glyph = std::find_if(std::begin(kGlyphs), std::end(kGlyphs),
-                                                [id](const SGlyph& g) { return g.id == id; });
-                if (glyph != std::end(kGlyphs) && command->icon().isNull())
+                const auto picture = std::find_if(std::begin(kPictures), std::end(kPictures),
+                                                  [id](const SPicture& p) { return p.id == id; });
+                if (command->icon().isNull())
                     Orlo::Ui::SetToolbarImage(
                         *command, id, Orlo::Ui::kLineViewerIcons,
-                        Orlo::GlyphIcon(glyph->glyph, QColor(0x30, 0x50, 0x80), QColor(0x50, 0x78, 0xb0)));
+                        picture != std::end(kPictures) ? Orlo::DrawnIcon(picture->picture) : QIcon());
                 if (command->toolTip().isEmpty() || command->toolTip() == command->text())
                     command->setToolTip(TipText(command->text().remove('&').remove(QStringLiteral("..."))));
+                const auto tip = std::find_if(std::begin(kToolbarTips), std::end(kToolbarTips),
+                                              [id](const STip& t) { return t.id == id; });
+                if (command->toolTip().isEmpty() && tip != std::end(kToolbarTips))
+                    command->setToolTip(QString::fromUtf8(tip->tip));
                 bar->addAction(command);
             }
         }

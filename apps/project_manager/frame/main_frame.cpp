@@ -11,7 +11,6 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -41,6 +40,7 @@
 #include "apps/project_manager/views/map/map_frame.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
 #include "apps/project_manager/views/project_view.h"
+#include "apps/viewer_common/paint/drawn_icon.h"
 #include "dialogs/modal_run.h"
 #include "platform/ui/themed_icons.h"
 #include "project/project.h"
@@ -75,31 +75,6 @@ constexpr int kReportCommands[] = {kDxfExport,        kKmzExport,      kProjectR
 
 bool IsReportCommand(int id) {
     return std::find(std::begin(kReportCommands), std::end(kReportCommands), id) != std::end(kReportCommands);
-}
-
-/// A simple drawn toolbar image where the style has no standard one: a glyph on a coloured tile.
-QIcon GlyphIcon(const QString& glyph, const QColor& colour) {
-    QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(colour.darker(140));
-        painter.setBrush(colour);
-        const double margin = side / 16.0;
-        painter.drawRoundedRect(QRectF(margin, margin, side - 2 * margin, side - 2 * margin), side / 6.0,
-                                side / 6.0);
-        QFont font = painter.font();
-        font.setBold(true);
-        font.setPixelSize(std::max(6, side * 9 / (16 + 3 * static_cast<int>(glyph.size()))));
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 /// The pane a dock holds, when it is of that class (a dock still holding its placeholder holds none).
@@ -741,7 +716,8 @@ void CMainFrame::CreateMenus() {
 void CMainFrame::CreateToolBars() {
     auto& router = app_.Commands();
     QStyle* style = QApplication::style();
-    // The desktop theme's image where the command has a standard one; the drawn one otherwise.
+    // The desktop theme's image where the command has a standard one (Ui::kProjectManagerIcons); the
+    // suite's drawn picture (apps/viewer_common/paint/toolbar_pictures/) otherwise.
     const auto icon = [&router](int id, const QIcon& image, const char* iconText = nullptr) {
         QAction* made = router.Action(id);
         Ui::SetToolbarImage(*made, id, Ui::kProjectManagerIcons, image);
@@ -751,37 +727,37 @@ void CMainFrame::CreateToolBars() {
     icon(kFileNew, style->standardIcon(QStyle::SP_FileIcon), "New");
     icon(kFileOpen, style->standardIcon(QStyle::SP_DialogOpenButton), "Open");
     icon(kFileSave, style->standardIcon(QStyle::SP_DialogSaveButton), "Save");
-    icon(kEditCut, GlyphIcon(QStringLiteral("✂"), QColor(0x60, 0x60, 0x70)), "Cut");
-    icon(kEditCopy, GlyphIcon(QStringLiteral("C"), QColor(0x50, 0x70, 0x90)), "Copy");
-    icon(kEditPaste, GlyphIcon(QStringLiteral("P"), QColor(0x50, 0x70, 0x90)), "Paste");
+    icon(kEditCut, QIcon(), "Cut");
+    icon(kEditCopy, QIcon(), "Copy");
+    icon(kEditPaste, QIcon(), "Paste");
     icon(kRefresh, style->standardIcon(QStyle::SP_BrowserReload), "Refresh");
-    icon(kTrevan, GlyphIcon(QStringLiteral("T"), QColor(0x2a, 0x6f, 0xb0)), "Trevan");
-    icon(kKordel, GlyphIcon(QStringLiteral("K"), QColor(0x2a, 0x8f, 0x60)), "Kordel");
-    icon(kProcess, GlyphIcon(QStringLiteral("⚙"), QColor(0x8a, 0x5a, 0x20)), "Process");
+    icon(kTrevan, Orlo::DrawnIcon("line-viewer"), "Trevan");
+    icon(kKordel, Orlo::DrawnIcon("slice-viewer"), "Kordel");
+    icon(kProcess, Orlo::DrawnIcon("process-lines"), "Process");
     icon(kAppAbout, style->standardIcon(QStyle::SP_MessageBoxInformation), "About");
-    icon(kGprSummaryReport, GlyphIcon(QStringLiteral("PDF"), QColor(0xb0, 0x30, 0x30)), "GPR Summary");
-    icon(kBridgeDeckReport, GlyphIcon(QStringLiteral("BD"), QColor(0xb0, 0x30, 0x30)), "Bridge Deck");
-    icon(kPavementReport, GlyphIcon(QStringLiteral("PV"), QColor(0xb0, 0x30, 0x30)), "Pavement");
-    icon(kProjectReportCsv, GlyphIcon(QStringLiteral("CSV"), QColor(0x30, 0x80, 0x30)), "Project CSV");
-    icon(kKmzExport, GlyphIcon(QStringLiteral("KMZ"), QColor(0x30, 0x60, 0xb0)), "KMZ");
-    icon(kDxfExport, GlyphIcon(QStringLiteral("DXF"), QColor(0x70, 0x40, 0x90)), "DXF");
+    icon(kGprSummaryReport, Orlo::DrawnIcon("report-summary"), "GPR Summary");
+    icon(kBridgeDeckReport, Orlo::DrawnIcon("report-bridge-deck"), "Bridge Deck");
+    icon(kPavementReport, Orlo::DrawnIcon("report-pavement"), "Pavement");
+    icon(kProjectReportCsv, Orlo::DrawnIcon("report-csv"), "Project CSV");
+    icon(kKmzExport, Orlo::DrawnIcon("export-kmz"), "KMZ");
+    icon(kDxfExport, Orlo::DrawnIcon("export-dxf"), "DXF");
 
-    icon(kOpenMapView, GlyphIcon(QStringLiteral("M"), QColor(0x2a, 0x80, 0x80)), "Map");
-    icon(kOpenLinePreview, GlyphIcon(QStringLiteral("L"), QColor(0x2a, 0x80, 0x80)), "Line");
-    icon(kPreview3D, GlyphIcon(QStringLiteral("3D"), QColor(0x2a, 0x80, 0x80)), "3D");
-    icon(kZoomFit, GlyphIcon(QStringLiteral("[ ]"), QColor(0x50, 0x50, 0x50)), "Fit");
-    icon(kZoomWindow, GlyphIcon(QStringLiteral("▭"), QColor(0x50, 0x50, 0x50)), "Window");
-    icon(kZoomIn, GlyphIcon(QStringLiteral("+"), QColor(0x50, 0x50, 0x50)), "In");
-    icon(kZoomOut, GlyphIcon(QStringLiteral("−"), QColor(0x50, 0x50, 0x50)), "Out");
-    icon(kShowCompass, GlyphIcon(QStringLiteral("N"), QColor(0xc0, 0x70, 0x20)), "Compass");
-    icon(kShowLines, GlyphIcon(QStringLiteral("═"), QColor(0xc0, 0x70, 0x20)), "Lines");
-    icon(kShowFlags, GlyphIcon(QStringLiteral("⚑"), QColor(0xc0, 0x70, 0x20)), "Flags");
-    icon(kShowInterpretations, GlyphIcon(QStringLiteral("I"), QColor(0xc0, 0x70, 0x20)), "Interp.");
-    icon(kShowRawGps, GlyphIcon(QStringLiteral("G"), QColor(0xc0, 0x70, 0x20)), "Raw GPS");
-    icon(kDrillLocator, GlyphIcon(QStringLiteral("⊕"), QColor(0x80, 0x30, 0x30)), "Drill");
-    icon(kExportView, GlyphIcon(QStringLiteral("E"), QColor(0x40, 0x40, 0x80)), "Export");
-    icon(kCopyView, GlyphIcon(QStringLiteral("C"), QColor(0x40, 0x40, 0x80)), "Copy");
-    icon(kSaveView, GlyphIcon(QStringLiteral("S"), QColor(0x40, 0x40, 0x80)), "Save");
+    icon(kOpenMapView, Orlo::DrawnIcon("map-view"), "Map");
+    icon(kOpenLinePreview, Orlo::DrawnIcon("line-preview"), "Line");
+    icon(kPreview3D, Orlo::DrawnIcon("preview-3d"), "3D");
+    icon(kZoomFit, QIcon(), "Fit");
+    icon(kZoomWindow, Orlo::DrawnIcon("zoom-area"), "Window");
+    icon(kZoomIn, QIcon(), "In");
+    icon(kZoomOut, QIcon(), "Out");
+    icon(kShowCompass, Orlo::DrawnIcon("compass"), "Compass");
+    icon(kShowLines, Orlo::DrawnIcon("survey-lines"), "Lines");
+    icon(kShowFlags, Orlo::DrawnIcon("fiducials"), "Flags");
+    icon(kShowInterpretations, Orlo::DrawnIcon("interpretations"), "Interp.");
+    icon(kShowRawGps, Orlo::DrawnIcon("gps-fixes"), "Raw GPS");
+    icon(kDrillLocator, Orlo::DrawnIcon("drill-locator"), "Drill");
+    icon(kExportView, QIcon(), "Export");
+    icon(kCopyView, QIcon(), "Copy");
+    icon(kSaveView, QIcon(), "Save");
 
     // A toolbar's buttons in order; 0 is a separator.
     const auto place = [&router](QToolBar* bar, std::initializer_list<int> ids) {

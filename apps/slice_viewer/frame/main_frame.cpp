@@ -19,7 +19,7 @@
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/dialogs/about_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
-#include "apps/viewer_common/paint/glyph_icon.h"
+#include "apps/viewer_common/paint/drawn_icon.h"
 #include "dialogs/dialogs/contact_dlg.h"
 #include "dialogs/modal_run.h"
 #include "platform/ui/themed_icons.h"
@@ -35,46 +35,47 @@ constexpr int kToolbarButtons[] = {
     32913, kGainPlace, 0, 32915, 32788, 32790, 32856, 32892, 0,     32774, 32775, 32776, 32773, 32777, 0,
     32850, 32797,      0, 32845, 32846, 32843, 32844, 0,     57651, 57652, 0,     32863, 0,     57667};
 
-/// Each button's drawn picture and its tip.
+/// Each button's drawn picture (apps/viewer_common/paint/toolbar_pictures/; none where the icon theme's
+/// image is taken, Orlo::Ui::kSliceViewerIcons) and its tip.
 struct SButton {
     int id;
-    const char* glyph;
+    const char* picture;
     const char* tip;
 };
 constexpr SButton kButtons[] = {
-    {32791, "DP", "Data Processing"},
-    {32792, "HV", "Hyperbola Velocity Calibration"},
-    {32849, "Sv", "Save as File"},
-    {32916, "SV", "Save View"},
-    {32837, "Cp", "Copy to Clipboard"},
-    {32840, "Pr", "Print"},
-    {32771, "St", "Settings"},
-    {32782, "S-", "Sensitivity Decrease"},
-    {32781, "S+", "Sensitivity Increase"},
-    {32785, "C-", "Contrast Decrease"},
-    {32784, "C+", "Contrast Increase"},
-    {32912, "G-", "Decrease Signal Gain on GPR Line"},
-    {32913, "G+", "Increase Signal Gain on GPR Line [+]"},
-    {32915, "PCD", "PCD"},
-    {32788, "Ln", "Show Collected Lines"},
-    {32790, "#", "Show Scale Grid"},
-    {32856, "Lg", "Show Legend"},
-    {32892, "Fd", "Show Flags/Fiducials"},
-    {32774, "Z-", "Zoom Out"},
-    {32775, "Z+", "Zoom In"},
-    {32776, "Za", "Zoom Select Area"},
-    {32773, "Zf", "Fit to Window"},
-    {32777, "Pn", "Pan"},
-    {32850, "Up", "Slice: Up"},
-    {32797, "Dn", "Slice: Down"},
-    {32845, "<", "Line: Left"},
-    {32846, ">", "Line: Right"},
-    {32843, "^", "Line: Up"},
-    {32844, "v", "Line: Down"},
-    {57651, "=", "Tile Horizontally"},
-    {57652, "||", "Tile Vertically"},
-    {32863, "Ms", "Measure"},
-    {57667, "?", "Help Topics"},
+    {32791, "data-processing", "Data Processing"},
+    {32792, "hyperbola-calibration", "Hyperbola Velocity Calibration"},
+    {32849, nullptr, "Save as File"},
+    {32916, nullptr, "Save View"},
+    {32837, nullptr, "Copy to Clipboard"},
+    {32840, nullptr, "Print"},
+    {32771, nullptr, "Settings"},
+    {32782, "sensitivity-decrease", "Sensitivity Decrease"},
+    {32781, "sensitivity-increase", "Sensitivity Increase"},
+    {32785, "contrast-decrease", "Contrast Decrease"},
+    {32784, "contrast-increase", "Contrast Increase"},
+    {32912, "gain-decrease", "Decrease Signal Gain on GPR Line"},
+    {32913, "gain-increase", "Increase Signal Gain on GPR Line [+]"},
+    {32915, "pcd", "PCD"},
+    {32788, "survey-lines", "Show Collected Lines"},
+    {32790, "scale-grid", "Show Scale Grid"},
+    {32856, "legend", "Show Legend"},
+    {32892, "fiducials", "Show Flags/Fiducials"},
+    {32774, nullptr, "Zoom Out"},
+    {32775, nullptr, "Zoom In"},
+    {32776, "zoom-area", "Zoom Select Area"},
+    {32773, nullptr, "Fit to Window"},
+    {32777, "pan", "Pan"},
+    {32850, nullptr, "Slice: Up"},
+    {32797, nullptr, "Slice: Down"},
+    {32845, nullptr, "Line: Left"},
+    {32846, nullptr, "Line: Right"},
+    {32843, "line-up", "Line: Up"},
+    {32844, "line-down", "Line: Down"},
+    {57651, "tile-horizontal", "Tile Horizontally"},
+    {57652, "tile-vertical", "Tile Vertically"},
+    {32863, "measure", "Measure"},
+    {57667, nullptr, "Help Topics"},
 };
 
 }  // namespace
@@ -153,9 +154,8 @@ void CMainFrame::CreateToolBar() {
         const auto* button = std::find_if(std::begin(kButtons), std::end(kButtons),
                                           [id](const SButton& b) { return b.id == id; });
         QAction* command = router_.Action(id, QString::fromUtf8(button->tip));
-        Orlo::Ui::SetToolbarImage(
-            *command, id, Orlo::Ui::kSliceViewerIcons,
-            Orlo::GlyphIcon(button->glyph, QColor(0x2f, 0x5d, 0x3a), QColor(0x4c, 0x8c, 0x5a)));
+        Orlo::Ui::SetToolbarImage(*command, id, Orlo::Ui::kSliceViewerIcons,
+                                  button->picture ? Orlo::DrawnIcon(button->picture) : QIcon());
         command->setToolTip(QString::fromUtf8(button->tip));
         toolBar_->addAction(command);
     }

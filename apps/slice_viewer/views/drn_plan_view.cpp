@@ -255,6 +255,9 @@ void CDRNPlanView::resizeEvent(QResizeEvent* event) {
     hBar_->setGeometry(0, height() - h, width() - w, h);
     vBar_->setGeometry(width() - w, 0, w, height() - h);
     CDRNView::resizeEvent(event);
+    // Until the user zooms, the plan shows the whole grid at whatever size its window takes: the start's
+    // tiling and every later resize fit it again.
+    if (!Zoomed()) OnZoomGrid();
 }
 
 bool CDRNPlanView::SetDrawArea(QPainter& painter, const QRect& drawArea) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -32,6 +35,7 @@
 #include "apps/line_viewer/tests/lineset_project.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/line_viewer/views/view_window.h"
+#include "apps/viewer_common/paint/drawn_icon.h"
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
@@ -352,6 +356,75 @@ TEST_F(LineWindows, WhileTheSettingsDialogIsOpenTheStepsFontAndUnitsRestAndComeB
     for (const int id : resting) EXPECT_TRUE(frame.Commands().Find(id)->isEnabled()) << id;
     EXPECT_TRUE(frame.Commands().Find(33102)->isEnabled());
     EXPECT_TRUE(frame.Combo(kIdComboGain)->isEnabled());
+}
+
+// Every button of the four toolbars shows a picture: the icon theme's where it has the command's, else
+// one of the suite's drawn ones; none is a bare text or a letter tile, and each keeps its tip.
+TEST_F(LineWindows, EveryToolbarButtonHasTheThemesPictureOrADrawnOne) {
+    CVadro_ViewApp app;
+    CMainFrame frame(app);
+    frame.show();
+    int buttons = 0;
+    for (QToolBar* bar : frame.findChildren<QToolBar*>())
+        for (QAction* placed : bar->actions()) {
+            // The buttons a toolbar shows; a list or a label in a command's place is no button.
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(placed));
+            if (!button) continue;
+            ++buttons;
+            const QAction* action = button->defaultAction();
+            const QIcon icon = button->icon();
+            SCOPED_TRACE(action ? action->toolTip().toStdString() + " (" +
+                                      action->data().toString().toStdString() + ")"
+                                : button->objectName().toStdString());
+            EXPECT_FALSE(action && action->toolTip().isEmpty()) << "the button keeps its tip";
+            EXPECT_TRUE(Orlo::IsDrawnIcon(icon) ||
+                        (!icon.name().isEmpty() && QIcon::hasThemeIcon(icon.name())))
+                << "icon " << icon.name().toStdString();
+        }
+    EXPECT_GT(buttons, 35);
+}
+
+// "[" lowers the line's sensitivity and "]" raises it, "." lowers the contrast and "/" raises it, as in
+// the slice viewer, from the main window's keys; the View menu names those keys beside the commands.
+TEST_F(LineWindows, TheBracketsStepTheSensitivityAndThePointAndSlashTheContrast) {
+    const fs::path work = Project({"A"});
+    ModalScript script;
+    CVadro_ViewApp app;
+    CMainFrame frame(app);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    ASSERT_TRUE(app.InitInstance(Options(work, {"A"})));
+    CGprTrevan& view = ActiveView(frame);
+    view.Settings().settings.sensitivity = 50;
+    view.Settings().settings.contrast = 50;
+    frame.Commands().UpdateAll();
+    struct Case {
+        Qt::Key key;
+        int sensitivity;
+        int contrast;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_BracketLeft, 45, 50}, Case{Qt::Key_BracketRight, 50, 50},
+          Case{Qt::Key_BracketRight, 55, 50}, Case{Qt::Key_Period, 55, 45}, Case{Qt::Key_Slash, 55, 50}}) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(frame.MdiArea(), c.key);
+        EXPECT_EQ(view.Settings().settings.sensitivity, c.sensitivity);
+        EXPECT_EQ(view.Settings().settings.contrast, c.contrast);
+    }
+    std::map<int, std::string> texts;
+    const auto collect = [&texts](const QMenu& menu, auto& self) -> void {
+        for (const QAction* action : menu.actions()) {
+            if (action->menu()) self(*action->menu(), self);
+            if (!action->isSeparator() && action->data().isValid())
+                texts[action->data().toInt()] = action->text().toStdString();
+        }
+    };
+    for (const QMenu* menu : frame.Menus(true)) collect(*menu, collect);
+    EXPECT_EQ(texts[32792], "Sensitivity D&ecrease\t[ [ ]");
+    EXPECT_EQ(texts[32793], "Sensitivity I&ncrease\t [ ] ]");
+    EXPECT_EQ(texts[32794], "Contrast &Decrease\t[.]");
+    EXPECT_EQ(texts[32795], "Contrast &Increase\t[/]");
 }
 
 /// Commands no reachable state enables: the README lists them as left out on purpose.

@@ -152,8 +152,8 @@ TEST_F(ProgramCommandsTest, EveryCommandIsReachableAndEnabledInSomeState) {
     // The keys the views' menus name.
     for (const auto& [id, key] : std::map<int, QKeySequence>{{kIdContrastDecrease, QKeySequence(".")},
                                                              {kIdContrastIncrease, QKeySequence("/")},
-                                                             {kIdSensitivityDecrease, QKeySequence("]")},
-                                                             {kIdSensitivityIncrease, QKeySequence("[")},
+                                                             {kIdSensitivityDecrease, QKeySequence("[")},
+                                                             {kIdSensitivityIncrease, QKeySequence("]")},
                                                              {kIdCopyImage, QKeySequence("Ctrl+C")},
                                                              {kIdPrintImage, QKeySequence("Ctrl+P")}})
         EXPECT_TRUE(router.Find(id)->shortcuts().contains(key)) << id;

@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,7 @@
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
+#include "apps/viewer_common/paint/drawn_icon.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 
@@ -92,6 +99,76 @@ TEST_F(MainFrameTest, TheGainStepsFollowTheSelectedItem) {
     auto empty = Start({});
     EXPECT_FALSE(Enabled(*empty->MainFrame(), kIdGainSelector));
     EXPECT_FALSE(Enabled(*empty->MainFrame(), kIdGainIncrease));
+}
+
+// Every button of the toolbar shows a picture: the icon theme's where it has the command's, else one of
+// the suite's drawn ones; none is a bare text or a letter tile, and each keeps its tip.
+TEST_F(MainFrameTest, EveryToolbarButtonHasTheThemesPictureOrADrawnOne) {
+    auto app = Start({});
+    CMainFrame& frame = *app->MainFrame();
+    int buttons = 0;
+    for (QToolBar* bar : frame.findChildren<QToolBar*>())
+        for (QAction* placed : bar->actions()) {
+            // The buttons a toolbar shows; a list or a label in a command's place is no button.
+            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(placed));
+            if (!button) continue;
+            ++buttons;
+            const QAction* action = button->defaultAction();
+            const QIcon icon = button->icon();
+            SCOPED_TRACE(action ? action->toolTip().toStdString() + " (" +
+                                      action->data().toString().toStdString() + ")"
+                                : button->objectName().toStdString());
+            EXPECT_FALSE(action && action->toolTip().isEmpty()) << "the button keeps its tip";
+            EXPECT_TRUE(Orlo::IsDrawnIcon(icon) ||
+                        (!icon.name().isEmpty() && QIcon::hasThemeIcon(icon.name())))
+                << "icon " << icon.name().toStdString();
+        }
+    EXPECT_GT(buttons, 30);
+}
+
+// "[" lowers the sensitivity of the active window and "]" raises it, "." lowers the contrast and "/"
+// raises it, as in the line viewer; the View menu names those keys beside the commands.
+TEST_F(MainFrameTest, TheBracketsStepTheSensitivityAndThePointAndSlashTheContrast) {
+    auto app = Start();
+    CMainFrame& frame = *app->MainFrame();
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    const std::vector<CChildFrame*> windows = frame.ChildFrames();
+    ASSERT_EQ(windows.size(), 2u);
+    frame.MdiArea()->setActiveSubWindow(windows[1]);
+    ASSERT_EQ(windows[1]->Kind(), EViewKind::Plan);
+    CDRNDoc& doc = *app->GetAllDocuments()[0];
+    SViewSettings settings = doc.GetViewSettings();
+    settings.sliceSensitivity = 50;
+    settings.sliceContrast = 50;
+    doc.SaveViewSettings(settings);
+    struct Case {
+        Qt::Key key;
+        int sensitivity;
+        int contrast;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_BracketLeft, 45, 50}, Case{Qt::Key_BracketRight, 50, 50},
+          Case{Qt::Key_BracketRight, 55, 50}, Case{Qt::Key_Period, 55, 45}, Case{Qt::Key_Slash, 55, 50}}) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(frame.MdiArea()->activeSubWindow(), c.key);
+        EXPECT_EQ(doc.GetViewSettings().sliceSensitivity, c.sensitivity);
+        EXPECT_EQ(doc.GetViewSettings().sliceContrast, c.contrast);
+    }
+    const auto menuText = [&frame](int id) {
+        for (QAction* action : frame.menuBar()->actions())
+            if (action->menu())
+                for (QAction* item : action->menu()->actions())
+                    if (item == frame.Commands().Find(id)) return item->text().toStdString();
+        return std::string();
+    };
+    EXPECT_EQ(menuText(kIdSensitivityDecrease), "Sensiti&vity Decrease\t[ [ ]");
+    EXPECT_EQ(menuText(kIdSensitivityIncrease), "Sensitivity I&ncrease\t[ ] ]");
+    EXPECT_EQ(menuText(kIdContrastDecrease), "&Contrast Decrease\t[.]");
+    EXPECT_EQ(menuText(kIdContrastIncrease), "Contrast Inc&rease\t[/]");
+    EXPECT_EQ(frame.Commands().Find(kIdSensitivityDecrease)->shortcut(), QKeySequence(Qt::Key_BracketLeft));
+    EXPECT_EQ(frame.Commands().Find(kIdSensitivityIncrease)->shortcut(), QKeySequence(Qt::Key_BracketRight));
 }
 
 TEST_F(MainFrameTest, TheBarsShowAsTheSettingsFileKeptThem) {

@@ -82,6 +82,58 @@ void ExpectCellsAtTheirPlaces(CDRNPlanView& view, const QImage& picture) {
     EXPECT_GT(checked, 4);
 }
 
+/// Where the view draws the grid's data bounds, in the view's pixels.
+QRectF GridOnScreen(CDRNPlanView& view) {
+    SRectMeasure bounds;
+    EXPECT_TRUE(view.GetDocument()->GetDataBounds(bounds, -1));
+    const double s = view.Scale().value;
+    return QRectF(view.Mapping().map(QPointF(bounds.left * s, bounds.top * s)),
+                  view.Mapping().map(QPointF(bounds.right * s, bounds.bottom * s)))
+        .normalized();
+}
+
+/// The grid is fitted: wholly inside the plot area and across all of it in one direction.
+void ExpectFitted(CDRNPlanView& view) {
+    view.grab();
+    const QRectF grid = GridOnScreen(view);
+    const QRectF plot = QRectF(view.ClientPlotRect()).adjusted(-2, -2, 2, 2);
+    EXPECT_TRUE(plot.contains(grid)) << "the grid lies inside the plot area";
+    const bool across = grid.width() >= view.ClientPlotRect().width() - 3;
+    const bool down = grid.height() >= view.ClientPlotRect().height() - 3;
+    EXPECT_TRUE(across || down) << "grid " << grid.width() << " x " << grid.height() << " in a plot of "
+                                << view.ClientPlotRect().width() << " x " << view.ClientPlotRect().height();
+}
+
+// Started as the program starts, the plan window tiled beside the cross-section shows the whole grid,
+// across the plot area in one direction; a resize of the window fits it again, whatever its shape,
+// until the user zooms: then a resize keeps the zoom.
+TEST_F(PlanViewTest, ThePlanFitsTheGridToItsWindowUntilTheUserZooms) {
+    StartOn(DiffractorGrid());
+    ASSERT_FALSE(HasFatalFailure());
+    app_->SizeMainWindow(QSize(1280, 800));
+    QCoreApplication::processEvents();
+    ASSERT_GT(planFrame_->height(), 500);
+    view_ = planFrame_->PlanView();
+    ASSERT_NE(view_, nullptr);
+    ExpectFitted(*view_);
+
+    for (const QSize size : {QSize(900, 300), QSize(300, 700), QSize(500, 500), QSize(1200, 400)}) {
+        SCOPED_TRACE(size.width());
+        planFrame_->resize(size);
+        QCoreApplication::processEvents();
+        ExpectFitted(*view_);
+    }
+    view_->OnZoomZoomin();
+    planFrame_->resize(700, 500);
+    QCoreApplication::processEvents();
+    view_->grab();
+    EXPECT_TRUE(view_->Zoomed());
+    EXPECT_FALSE(QRectF(view_->ClientPlotRect()).adjusted(-2, -2, 2, 2).contains(GridOnScreen(*view_)))
+        << "the user's zoom stays: the grid runs on beyond the plot";
+    view_->OnZoomGrid();
+    ExpectFitted(*view_);
+}
+
 TEST_F(PlanViewTest, TheSliceIsDrawnCellByCellAtAnyZoomWithoutGrowing) {
     Start();
     view_->SelectSlice(view_->GetLastSliceIndex() / 2, true);
