@@ -101,7 +101,9 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     inner->setWindowFlags(Qt::Widget);
     toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("MapView"), this,
                                 document_.App().Services().sliderButtons, slider_, label_);
-    LoadSliceToolBarState(document_.App().Settings(), kMapSliceBarKey, *inner, *slider_);
+    // The settings outlive the document, which may go before this frame does.
+    settings_ = &document_.App().Settings();
+    LoadSliceToolBarState(*settings_, kMapSliceBarKey, *inner, *slider_);
     connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(slider_->GetPos()); });
 
     split_ = new CMapViewSpltWnd(document_, inner);
@@ -116,7 +118,7 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
 }
 
 CChildFrame::~CChildFrame() {
-    StoreSliceToolBarState(document_.App().Settings(), kMapSliceBarKey, *inner_, *slider_);
+    StoreSliceToolBarState(*settings_, kMapSliceBarKey, *inner_, *slider_);
 }
 
 CMapView* CChildFrame::MapView() const {

@@ -90,6 +90,7 @@ private:
     CSliderButton* slider_ = nullptr;
     CToolbarLabel* label_ = nullptr;
     QMainWindow* inner_ = nullptr;
+    CAppSettings* settings_ = nullptr;
 };
 
 }  // namespace Orlo::ProjectManager

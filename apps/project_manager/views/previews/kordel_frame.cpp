@@ -550,7 +550,9 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     inner_ = inner;
     toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("3D Preview"), this,
                                 document_.App().Services().sliderButtons, slider_, label_);
-    LoadSliceToolBarState(document_.App().Settings(), kPreviewSliceBarKey, *inner, *slider_);
+    // The settings outlive the document, which may go before this frame does.
+    settings_ = &document_.App().Settings();
+    LoadSliceToolBarState(*settings_, kPreviewSliceBarKey, *inner, *slider_);
     toolBar_->addSeparator();
     // The program's own commands, one action each: the router runs them on the current window and keeps
     // their checks, so this toolbar and the main window's show the same state.
@@ -597,7 +599,7 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
 }
 
 CKordelFrame::~CKordelFrame() {
-    StoreSliceToolBarState(document_.App().Settings(), kPreviewSliceBarKey, *inner_, *slider_);
+    StoreSliceToolBarState(*settings_, kPreviewSliceBarKey, *inner_, *slider_);
 }
 
 CKordelFrame* CKordelFrame::Of(const QWidget& pane) {

@@ -30,6 +30,7 @@ class Project;
 
 namespace Orlo::ProjectManager {
 
+class CAppSettings;
 class CVADRO_ProjectDoc;
 class CKordel;
 class CKordelFrame;
@@ -186,6 +187,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     CSliderButton* slider_ = nullptr;
     QMainWindow* inner_ = nullptr;
+    CAppSettings* settings_ = nullptr;
     CToolbarLabel* label_ = nullptr;
     QAction* measure_ = nullptr;
     QAction* drill_ = nullptr;
