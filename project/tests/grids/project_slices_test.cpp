@@ -15,6 +15,9 @@
 #include "project/tests/slice_handover.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/gdc_recorder/recording_gdc.h"
+#include "testing/kill_points.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/saves/group_commit.h"
 
 namespace ProjectTest {
 namespace {
@@ -111,6 +114,59 @@ TEST_F(ProjectSlices, GridsOfDifferentSpacingShowTheSliceNearestToOneDepth) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(project_->GetSliceDepthStr(), "");
     EXPECT_FALSE(project_->SetSliceIdx(1, false));
+}
+
+// Each grid shows the slice whose depth is nearest to the common one, rounded half up: not the one above
+// it nor the one below it.
+TEST_F(ProjectSlices, EachGridShowsTheSliceNearestToTheDepth) {
+    HandOver(grid1_, Bounds(0, 0, 2, 1, 11, 0.1));
+    HandOver(grid2_, Bounds(0, 0, 2, 1, 5, 0.25));
+    Info(grid1_);
+    Info(grid2_);
+    struct Case {
+        int index;    // of the finer grid, in steps of 0.1 m
+        int nearest;  // of the grid with slices 0.25 m apart
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{6, 2}, Case{7, 3},
+                         Case{9, 4}, Case{10, 4}}) {
+        SCOPED_TRACE(c.index);
+        ASSERT_TRUE(project_->SetSliceIdx(c.index, false));
+        EXPECT_EQ(Info(grid1_).index, c.index);
+        EXPECT_EQ(Info(grid2_).index, c.nearest);
+    }
+}
+
+// The slice viewer puts its hand-over in place as one group of files: one it was killed in the middle of
+// is finished by the project's reader before it reads the bounds, so the slices read are the new ones and
+// no record of the group is left.
+TEST_F(ProjectSlices, AnInterruptedHandOverIsFinishedBeforeItIsRead) {
+    HandOver(grid1_, Bounds(0, 0, 2, 1, 11, 0.1));
+    WriteFileBytes(Temp(grid1_) / "slice_0.jpg", "old");
+    const std::string bounds = Bounds(1, 2, 3, 4, 5, 0.25);
+    for (std::size_t member = 0; member < 2; ++member) {
+        SCOPED_TRACE(member);
+        project_->ClearSliceInfo(grid1_->Id());
+        const auto save = [&] {
+            Orlo::CAtomicFile image(Temp(grid1_) / "slice_0.jpg"), text(Temp(grid1_) / "bounds.txt");
+            Orlo::CFileGroupCommit group;
+            if (!image.Open() || !image.Write(kPng.data(), kPng.size())) return;
+            if (!text.Open() || !text.Write(bounds.data(), bounds.size())) return;
+            group.Add(image);
+            group.Add(text);
+            group.Commit();
+        };
+        ASSERT_TRUE(Orlo::Testing::KilledAtGroupRename(save, member));
+        ASSERT_TRUE(fs::exists(Orlo::GroupCommitRecordOf(Temp(grid1_) / "bounds.txt")));
+        const Project::_SLICE_INFO info = Info(grid1_);
+        EXPECT_EQ(info.count, 5);
+        EXPECT_DOUBLE_EQ(info.step, 0.25);
+        EXPECT_EQ(Orlo::Testing::ReadFileBytes(Temp(grid1_) / "bounds.txt"), bounds);
+        EXPECT_EQ(Orlo::Testing::ReadFileBytes(Temp(grid1_) / "slice_0.jpg"), kPng);
+        EXPECT_FALSE(fs::exists(Orlo::GroupCommitRecordOf(Temp(grid1_) / "bounds.txt")));
+        // The next run starts from the old files again.
+        HandOver(grid1_, Bounds(0, 0, 2, 1, 11, 0.1));
+        WriteFileBytes(Temp(grid1_) / "slice_0.jpg", "old");
+    }
 }
 
 TEST_F(ProjectSlices, BoundsRecordsThatCannotPlaceSlicesAreIgnored) {

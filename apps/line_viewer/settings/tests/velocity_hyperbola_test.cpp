@@ -135,4 +135,33 @@ TEST(VelocityHyperbola, TheFitFindsTheCurvesVelocity) {
     EXPECT_EQ(v, 0.1);
 }
 
+// On a common-midpoint line the curve takes half steps across and the fit halves the offset: a point on
+// the arm of a CMP curve gives back its velocity, not that of a curve with the whole offset.
+TEST(VelocityHyperbola, TheFitOfACmpLineHalvesTheOffset) {
+    for (const double velocity : {0.06, 0.1}) {
+        SCOPED_TRACE(velocity);
+        CVelocityHyperbola made;
+        made.bHalfOffset = true;
+        made.dVelocity = velocity;
+        const CVelocityHyperbola::SViewParam view = View();
+        std::vector<QPoint> points;
+        QPoint apex(500, 300);
+        made.BuildCurvePoints(points, 4, view, apex, 300);
+        ASSERT_GT(points.size(), 8u);
+        const QPoint arm = points[points.size() * 7 / 8];
+        ASSERT_GT(arm.y(), apex.y() + 20);
+
+        CVelocityHyperbola cmp;
+        cmp.bHalfOffset = true;
+        double v = 0.08;
+        cmp.FitVelocity(apex, arm, 0.0005, view, v);
+        EXPECT_NEAR(v, velocity, 0.003);
+        // The same point read with the whole offset asks for a faster wave.
+        const CVelocityHyperbola plain;
+        double whole = 0.08;
+        plain.FitVelocity(apex, arm, 0.0005, view, whole);
+        EXPECT_GT(whole, velocity + 0.01);
+    }
+}
+
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/grid/tests/grid_fixture.h"
+#include "gridfile/jql_xml_file.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {
@@ -56,6 +58,66 @@ FxSet CrossedWith(F change) {
     FxSet s = Crossed();
     change(s.lines.back().files.front());
     return s;
+}
+
+/// A grid file's data block whose sets all lie where `placement` puts them: the grid file records no
+/// placement of its own, a block of another reader may.
+class CPlacedBlock final : public CJqlDataBlockInterface_V110 {
+public:
+    using SPlacement = CJqlDataBlockInterface::SLineSetInfo;
+    CPlacedBlock(const std::filesystem::path& grid, const SPlacement& placement) : placement_(placement) {
+        std::string messages;
+        loaded = file_.Initialize(grid.string()) == 1 && file_.GotoRootNode() == 1 &&
+                 file_.GotoChildNode("Data") == 1 && Initialize(&file_, messages) == 1;
+    }
+    int GetLineSet(SLineSetInfo& info, int set) const override {
+        if (CJqlDataBlockInterface_V110::GetLineSet(info, set) != 1) return 0;
+        info.offsetX = placement_.offsetX;
+        info.offsetY = placement_.offsetY;
+        info.scale = placement_.scale;
+        info.rotation = placement_.rotation;
+        return 1;
+    }
+    bool loaded = false;
+
+private:
+    CJQLXmlFile file_;
+    SPlacement placement_;
+};
+
+// A set that is offset, rotated or scaled is flagged and refused with its message; one in place is not.
+TEST(KordelLineSetChecks, APlacedSetIsFlaggedAndRefused) {
+    struct Case {
+        const char* what;
+        double offsetX, offsetY, scale, rotation;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"in place", 0, 0, 1, 0, false},    {"offset in x", 2.5, 0, 1, 0, true},
+        {"offset in y", 0, -1, 1, 0, true}, {"rotated", 0, 0, 1, 30, true},
+        {"scaled", 0, 0, 0.5, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Orlo::Testing::ScratchDir dir;
+        CPlacedBlock::SPlacement placement;
+        placement.offsetX = c.offsetX;
+        placement.offsetY = c.offsetY;
+        placement.scale = c.scale;
+        placement.rotation = c.rotation;
+        const CPlacedBlock block(WriteFxGrid(dir, {Crossed()}), placement);
+        ASSERT_TRUE(block.loaded);
+        double spread = 0;
+        EXPECT_EQ(EvaluateJQLLineSet(block, 0, nullptr, spread), c.placed ? 0x12u : 0x10u);
+        std::vector<std::string> messages;
+        SLineSetSelection ui;
+        ui.show = [&](const std::string& text, bool error) {
+            messages.push_back((error ? "E:" : "I:") + text);
+        };
+        EXPECT_EQ(GetSelectedJQLLineSet(block, ui, spread), c.placed ? -1 : 0);
+        EXPECT_EQ(messages, c.placed ? std::vector<std::string>{"E:The grid is rotated and/or offset.\n"}
+                                     : std::vector<std::string>{});
+    }
 }
 
 TEST(KordelLineSetChecks, FlagsOfEachKindOfSet) {
@@ -170,6 +232,22 @@ TEST(KordelLineSetChecks, TimeZeroSpreadAndFiducials) {
     EXPECT_FALSE(CheckFiducialsPresent(nullptr, 0));
     Opened marked({CrossedWith([](FxFile& f) { f.fiducials = {{1.0, "pipe"}}; })});
     EXPECT_TRUE(CheckFiducialsPresent(marked.files.Block(), 0));
+}
+
+// The fiducials are looked for in the set asked about: with two sets, only the one whose lines have
+// fiducial comments has them, whichever of the two it is.
+TEST(KordelLineSetChecks, FiducialsAreThoseOfTheChosenSet) {
+    for (const int markedSet : {0, 1}) {
+        SCOPED_TRACE(markedSet);
+        // The sets are numbered in the order of their names.
+        FxSet marked = CrossedWith([](FxFile&f) { f.fiducials = {{1.0, "pipe"}}; }), plain = Crossed();
+        marked.name = markedSet == 0 ? "A" : "B";
+        plain.name = markedSet == 0 ? "B" : "A";
+        Opened g({marked, plain});
+        ASSERT_TRUE(g.loaded);
+        for (const int set : {0, 1})
+            EXPECT_EQ(CheckFiducialsPresent(g.files.Block(), set), set == markedSet) << set;
+    }
 }
 
 }  // namespace

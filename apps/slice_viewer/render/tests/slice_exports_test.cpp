@@ -113,6 +113,45 @@ TEST_F(KordelSliceExportTest, SurferGridAndCsvReadAlikeInGdal) {
     EXPECT_EQ(fromCsv, fromGrid);
 }
 
+// The CSV holds each cell of each slice as the builder made it; with the envelope on, a negative cell
+// (here where a line's values start below zero) is written as 0 and every other cell as it is.
+TEST_F(KordelSliceExportTest, TheCsvZeroesNegativeCellsOnlyWithTheEnvelope) {
+    for (const bool envelope : {false, true}) {
+        SCOPED_TRACE(envelope ? "envelope" : "no envelope");
+        settings_.process.envelope = envelope;
+        CSlice slice(&lines_, &settings_, Colours());
+        const fs::path csv = dir_.path() / "all.csv";
+        ASSERT_TRUE(slice.ExportSlices(csv.string()));
+        std::vector<int> written;
+        std::istringstream in(Read(csv));
+        std::string line;
+        std::getline(in, line);
+        const Orlo::Testing::GlobalLocale classic("C");
+        while (std::getline(in, line)) {
+            double x = 0, y = 0, mz = 0, z = 0;
+            int v = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf, %lf, %lf, %lf, %d", &x, &y, &mz, &z, &v), 5) << line;
+            written.push_back(v);
+        }
+        ASSERT_EQ(written.size(), 3u * 12 * 6);
+        int negative = 0;
+        // Slice by slice, x across, y up.
+        for (int k = 0; k < 3; ++k) {
+            slice.SetCurrentSlice(k);
+            ASSERT_TRUE(slice.CalculateSliceCDP());
+            const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+            for (int i = 0; i < 12; ++i)
+                for (int j = 0; j < 6; ++j) {
+                    const int cell = g.At(i, j);
+                    negative += cell < 0;
+                    EXPECT_EQ(written[std::size_t(k * 72 + i * 6 + j)], envelope ? std::max(cell, 0) : cell)
+                        << k << " " << i << " " << j;
+                }
+        }
+        EXPECT_GT(negative, 0) << "the fixture has negative cells";
+    }
+}
+
 TEST_F(KordelSliceExportTest, AnAllNegativeSliceKeepsItsNegativeMaximum) {
     CFakeLines lines;
     lines.Add(2, 0.0, 0.0, 0.1, {std::vector<int16_t>(10, -500)});

@@ -77,6 +77,80 @@ TEST(KordelSliceTest, LinesWithinTheLimitAreJoinedByRampsAndFadeOutside) {
     }
 }
 
+// Two lines 0.5 m apart, along either axis, over an area that starts at (0, 0) or away from it (its x
+// and y origins apart), with the limit in metres, centimetres or feet: the lines' own cells hold their
+// values wherever the area starts, the cells between them ramp from one to the other when the limit
+// reaches across the gap and stay empty in its middle when it does not, the limit read in its unit.
+TEST(KordelSliceTest, LinesOfEitherAxisOverAnyAreaJoinWithinTheLimitInItsUnit) {
+    using Orlo::UNIT_TYPE;
+    struct SCase {
+        const char* name;
+        int type;  // 2 X lines, 3 Y lines
+        double x0, y0;
+        Orlo::SMeasure limit;
+        bool joined;
+    };
+    const SCase cases[] = {
+        {"X lines from (0, 0), 0.6 m", 2, 0, 0, {0.6, UNIT_TYPE::METER}, true},
+        {"Y lines from (0, 0), 0.6 m", 3, 0, 0, {0.6, UNIT_TYPE::METER}, true},
+        {"X lines from (12, -4), 0.6 m", 2, 12, -4, {0.6, UNIT_TYPE::METER}, true},
+        {"Y lines from (12, -4), 0.6 m", 3, 12, -4, {0.6, UNIT_TYPE::METER}, true},
+        {"X lines from (-3, 7), 0.4 m", 2, -3, 7, {0.4, UNIT_TYPE::METER}, false},
+        {"Y lines from (-3, 7), 0.4 m", 3, -3, 7, {0.4, UNIT_TYPE::METER}, false},
+        {"X lines, 60 cm", 2, 0, 0, {60, UNIT_TYPE::CENTIMETER}, true},
+        {"Y lines, 40 cm", 3, 0, 0, {40, UNIT_TYPE::CENTIMETER}, false},
+        {"X lines, 40 cm", 2, 12, -4, {40, UNIT_TYPE::CENTIMETER}, false},
+        {"Y lines, 2 ft", 3, 12, -4, {2, UNIT_TYPE::FOOT}, true},
+        {"X lines, 1.5 ft", 2, 0, 0, {1.5, UNIT_TYPE::FOOT}, false},
+        {"Y lines, 1.5 ft", 3, -3, 7, {1.5, UNIT_TYPE::FOOT}, false},
+    };
+    constexpr int kCells = 20;  // 2 m in cells of 0.1 m, both ways
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool xLines = c.type == 2;
+        const double along0 = xLines ? c.x0 : c.y0, across0 = xLines ? c.y0 : c.x0;
+        std::vector<int16_t> a, b;
+        for (int t = 0; t < kCells; ++t) {
+            a.push_back(static_cast<int16_t>(1000 + 10 * t));
+            b.push_back(static_cast<int16_t>(3000 - 30 * t));
+        }
+        CFakeLines lines;
+        lines.Add(c.type, along0, across0 + 0.6, 0.1, {a});
+        lines.Add(c.type, along0, across0 + 1.1, 0.1, {b});
+        SDRNSettings settings = SliceSettings(c.x0, c.y0, c.x0 + 2, c.y0 + 2, 0.1, 1);
+        settings.process.interpolationLimit = c.limit;
+        settings.process.xySlice = xLines ? 0 : 1;
+        CSlice slice(&lines, &settings, MapFolder());
+        ASSERT_TRUE(slice.CalculateSliceCDP());
+        ASSERT_EQ(slice.Nx(), kCells);
+        ASSERT_EQ(slice.Ny(), kCells);
+        const Orlo::Kordel::SCellGrid& g = *slice.ShownGrid();
+        // The cell `along` the lines and `across` them.
+        const auto cell = [&](int along, int across) {
+            return xLines ? g.At(along, across) : g.At(across, along);
+        };
+        for (int t = 0; t < kCells; ++t) {
+            SCOPED_TRACE(t);
+            const int va = a[std::size_t(t)], vb = b[std::size_t(t)];
+            EXPECT_EQ(cell(t, 6), va);
+            EXPECT_EQ(cell(t, 11), vb);
+            if (c.joined) {
+                for (int r = 7; r < 11; ++r) {
+                    EXPECT_GT(cell(t, r), std::min(va, vb)) << "row " << r;
+                    EXPECT_LT(cell(t, r), std::max(va, vb)) << "row " << r;
+                    EXPECT_EQ(cell(t, r) > cell(t, r - 1), vb > va) << "row " << r;
+                }
+            } else {
+                // Each line fades out within half the limit, short of the gap's middle.
+                EXPECT_EQ(cell(t, 8), 0);
+                EXPECT_EQ(cell(t, 9), 0);
+                EXPECT_GT(cell(t, 7), 0);
+                EXPECT_GT(cell(t, 10), 0);
+            }
+        }
+    }
+}
+
 TEST(KordelSliceTest, CellsBetweenLinesFollowScipysLinearInterpolation) {
     // Ten lines 0.5 m apart with 100 traces 0.05 m apart; cells of 0.05 m put 10 rows between two lines,
     // and the integer steps across may leave a cell up to 9 below the exact ramp.
