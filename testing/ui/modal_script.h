@@ -19,6 +19,7 @@
 
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
+#include "testing/started_programs.h"
 
 namespace Orlo::Testing {
 
@@ -39,11 +40,14 @@ inline void StopApplication() {
 }
 
 /// The base of a suite of window tests: the suite's QApplication is made before its first test and goes
-/// after its last.
+/// after its last. Whatever program a test started (a viewer through the launch manager, a copy of the
+/// test program) ends with the test, however the test ends.
 class ApplicationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { StartApplication(); }
     static void TearDownTestSuite() { StopApplication(); }
+
+    CStartedPrograms startedPrograms_;
 };
 
 /// The folder of this test program's private homes, removed as the program ends: Qt may write the user

@@ -1,6 +1,7 @@
 #include "utils/files/i_launch_manager.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/child_process.h"
 #include "testing/scratch_dir.h"
+#include "testing/started_programs.h"
 #include "utils/core/orlo_error.h"
 
 namespace fs = std::filesystem;
@@ -186,4 +189,37 @@ TEST(LaunchTest, EndedProgramsAreReaped) {
         zombies = Zombies();
     }
     EXPECT_EQ(zombies, 0);
+}
+
+// What a test starts ends with the test: the guard kills and reaps a program the launcher's double fork
+// handed to init and a child of the test's own, and leaves alone a program started before it.
+TEST(LaunchTest, TheTestsGuardEndsTheProgramsStartedWhileItLived) {
+    const pid_t before = Orlo::Testing::SpawnProgram({"/bin/sleep", "600"});
+    ASSERT_GT(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    {
+        Orlo::Testing::CStartedPrograms guard;
+        EXPECT_TRUE(guard.Running().empty());
+        Launcher launcher;
+        ASSERT_TRUE(launcher.LaunchApp("/bin/sleep", "601"));
+        const pid_t child = Orlo::Testing::SpawnProgram({"/bin/sleep", "602"});
+        ASSERT_GT(child, 0);
+        std::vector<pid_t> running;
+        for (int i = 0; i < 500 && running.size() < 2; ++i) {
+            running = guard.Running();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(running.size(), 2u);
+        EXPECT_THAT(running, ::testing::Contains(child));
+        const pid_t launched = running[0] == child ? running[1] : running[0];
+        EXPECT_NE(ReadFileBytes("/proc/" + std::to_string(launched) + "/cmdline").find("601"),
+                  std::string::npos);
+        EXPECT_EQ(guard.EndAll(), 2);
+        EXPECT_TRUE(guard.Running().empty());
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(child)));  // reaped, not a zombie
+        EXPECT_FALSE(fs::exists("/proc/" + std::to_string(launched)));
+    }
+    EXPECT_TRUE(fs::exists("/proc/" + std::to_string(before)));
+    ::kill(before, SIGKILL);
+    EXPECT_EQ(Orlo::Testing::WaitForExit(before), -1);
 }

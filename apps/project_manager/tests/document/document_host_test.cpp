@@ -26,6 +26,7 @@
 #include "testing/child_process.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
+#include "testing/started_programs.h"
 #include "utils/core/interfaces/i_messenger.h"
 
 namespace Orlo::ProjectManager {
@@ -193,6 +194,7 @@ TEST(DocumentWithoutWindowsChild, OpensAndEditsAProjectAskingOnlyItsHost) {
 
 // The document needs no QApplication: the body above runs in a process that never makes one.
 TEST(DocumentWithoutWindows, RunsInAProcessWithoutAWindowingApplication) {
+    const Testing::CStartedPrograms started;  // the child ends with the test, however it ends
     int out[2] = {-1, -1};
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
     const pid_t child = Testing::SpawnProgram(

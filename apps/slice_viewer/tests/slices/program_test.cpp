@@ -41,6 +41,8 @@ SRun RunKordel(const QStringList& arguments,
 
 class KordelProgramTest : public ::testing::Test {
 protected:
+    // The viewer and whatever it started end with the test, even when it outlives its wait.
+    Orlo::Testing::CStartedPrograms started_;
     Orlo::Testing::PrivateHome home_;
     Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
 };
