@@ -149,6 +149,38 @@ TEST_F(ViewApp, OnlyTheOpenedLinesOfAProjectManagersFolderBecomeWritable) {
     }
 }
 
+// The line's files become writable only inside the project manager's folder: with that folder current,
+// a line opened by a path outside it keeps its modes and its folder's, whether it opens or not.
+TEST_F(ViewApp, ALineOutsideTheProjectManagersFolderKeepsItsModes) {
+    Orlo::CWorkFolder made = Orlo::CWorkFolder::Make(Orlo::QRB::BaseDir().filename());
+    const fs::path work = made.Path();
+    Orlo::Testing::SyntheticLineOptions options;
+    options.traces = 20;
+    options.samples = 32;
+    fs::create_directories(work / "set1");
+    Orlo::Testing::WriteSyntheticLine(work / "set1" / "L", options);
+    const fs::path outside = Project("outside", {"OUT"});
+    for (const char* file : {"OUT.HD", "OUT.DT1"})
+        fs::permissions(outside / "set1" / file,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(outside / "set1", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::map<std::string, unsigned> before = Modes(outside);
+    {
+        ModalScript script;
+        CVadro_ViewApp app;
+        ASSERT_TRUE(app.InitInstance(Options(work, {"L"})));
+        ASSERT_EQ(app.GetAllDocuments().size(), 1u);
+        for (const fs::path& line : {outside / "set1" / "OUT", outside / "set1" / "OUT.HD"})
+            app.OpenDocumentFile(line.string());
+    }
+    fs::current_path(start_);
+    EXPECT_EQ(Modes(outside), before);
+    EXPECT_EQ(Mode(outside / "set1" / "OUT.HD"), 0444u);
+    EXPECT_EQ(Mode(outside / "set1"), 0500u);
+    fs::permissions(outside / "set1", fs::perms::owner_all);
+    made.Remove();
+}
+
 // A line name leading out of the work folder, on the start-up command line, is refused as it is on the
 // channel: by "..", as an absolute name, through a link, or, with the work folder elsewhere, as a line
 // that names no collection of the work folder. Nothing opens, and nothing is written or changed outside

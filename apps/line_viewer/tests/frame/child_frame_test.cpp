@@ -19,6 +19,7 @@
 #include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/my_edit.h"
 #include "apps/line_viewer/frame/scroll_info.h"
+#include "apps/viewer_common/widgets/ini_access.h"
 #include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 
@@ -150,6 +151,29 @@ TEST_F(LineWindow, MaximisedTheCaptionIsEmptyAndMovingKeepsThePlace) {
     // Closing keeps it too, and lets the line go.
     frame.close();
     EXPECT_EQ(closed_, &document);
+}
+
+// A minimised window's place is not saved: the settings file keeps the place it had, and the window
+// saves its place again once it is restored.
+TEST_F(LineWindow, AMinimisedWindowLeavesItsSavedPlaceAlone) {
+    CVadro_ViewDoc document(app_);
+    CChildFrame& frame = Open(document);
+    frame.move(37, 41);
+    const std::string kept = "Window Position=1,2,301,202,0,1\r\n";
+    {
+        Orlo::INIAccess ini;
+        ini.Initialize((home_ / "LINE01.ini").string(), false);
+        ini.WriteIni("General", "Window Position", "1,2,301,202,0,1");
+    }
+    ASSERT_NE(Ini().find(kept), std::string::npos) << Ini();
+    frame.showMinimized();
+    ASSERT_TRUE(frame.isMinimized());
+    frame.SaveViewState(false);
+    EXPECT_NE(Ini().find(kept), std::string::npos) << Ini();
+    frame.showNormal();
+    frame.SaveViewState(false);
+    EXPECT_EQ(Ini().find(kept), std::string::npos) << Ini();
+    EXPECT_NE(Ini().find("Window Position=37,41,"), std::string::npos) << Ini();
 }
 
 TEST_F(LineWindow, EnterInTheSettingsEditMovesOnWithoutPressingTheDefaultButton) {

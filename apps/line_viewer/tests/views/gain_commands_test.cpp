@@ -135,6 +135,29 @@ TEST_F(GainCommands, TheListShowsTheActiveLinesLevelsAndAChosenRowSetsItsLevel) 
     EXPECT_EQ(script_.unexpected, 0);
 }
 
+// A step fired past either end of the stored levels (as a key held down may, whatever the commands'
+// enabled state says) leaves the level where it is; a step inside moves it by one.
+TEST_F(GainCommands, AStepPastEitherEndLeavesTheLevel) {
+    frame_.show();
+    CGprTrevan& view = Open("LINE01");
+    SProcessingSection& p = view.Settings().processing;
+    const int count = GetGainParamCount(nullptr, p);
+    ASSERT_GT(count, 3);
+    CGainCommands& gain = view.Commands().Gain();
+    const struct {
+        int from;
+        bool increase;
+        int to;
+    } cases[] = {{count - 1, true, count - 1}, {1, false, 1}, {count - 2, true, count - 1}, {2, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + (c.increase ? " up" : " down"));
+        gain.SetGainLevel(c.from);
+        gain.StepGain(c.increase);
+        EXPECT_EQ(GetProcessEntryMode(nullptr, p), c.to);
+        EXPECT_EQ(Saved("LINE01", "SECCGNLevel"), std::to_string(c.to));
+    }
+}
+
 TEST_F(GainCommands, NormalSettingsShowFullSensitivityWithoutContrastUntilTheLineIsOpenedAgain) {
     frame_.show();
     CGprTrevan& view = Open("LINE01");

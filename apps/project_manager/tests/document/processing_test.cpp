@@ -291,6 +291,36 @@ TEST_F(ProcessingTest, ProcessingALineKeepsItsRawPairAndUndoRestoresIt) {
     EXPECT_FALSE(Enabled(document, kUndoProcessTree));
 }
 
+// Undoing processing changes the project: after a save, an undo marks it modified again, so that closing
+// offers to save and the archive does not keep the processed line.
+TEST_F(ProcessingTest, UndoingProcessingAfterASaveOffersToSaveAgain) {
+    ProjectFrame frame;
+    ASSERT_NE(nullptr, frame.document);
+    CVADRO_ProjectDoc& document = *frame.document;
+    const int line02 = frame.setLines.at(1);
+    document.SelectCollectionOrLine(frame.lineSet, line02);
+    {
+        ModalScript script;
+        FakeDialogs dialogs(*frame.app, Chain({{"Dewow", ""}}));
+        ASSERT_TRUE(document.OnCommand(kProcessTree));
+        ASSERT_EQ(0, script.unexpected);
+    }
+    ASSERT_EQ(DB::CDBGprLine::STATUS_PROCESSED,
+              StoredStatus(document, line02) & DB::CDBGprLine::STATUS_PROCESSED);
+    document.SetModifiedFlag(false);  // as a save leaves it
+    {
+        ModalScript script({Press(QMessageBox::Yes)});
+        ASSERT_TRUE(document.OnCommand(kUndoProcessTree));
+        ASSERT_TRUE(script.Finished());
+    }
+    ASSERT_EQ(0, StoredStatus(document, line02) & DB::CDBGprLine::STATUS_PROCESSED);
+    EXPECT_TRUE(document.IsModified());
+    ModalScript script({Press(QMessageBox::Cancel)});
+    EXPECT_FALSE(document.SaveModified());
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked.front().rfind("Save changes to ", 0), 0u) << script.asked.front();
+}
+
 // The line preview showing a line reads it again when the line is processed and when the processing is
 // undone: it shows the processed samples as a preview opened afresh on the line does, then the raw ones.
 TEST_F(ProcessingTest, TheLinePreviewFollowsProcessingAndUndo) {

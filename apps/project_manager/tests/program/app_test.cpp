@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -470,6 +471,18 @@ TEST_F(AppTest, AProjectAnotherProgramHoldsOpensOnlyWhenTheUserAgrees) {
     EXPECT_EQ(boxes_[0].defaultButton, QMessageBox::No);
     EXPECT_EQ(app.ActiveDocument(), open);
     EXPECT_EQ(app.ActiveDocument()->PathName().toStdString().find(qrb.string()), std::string::npos);
+
+    // Chosen from the recent list and refused there, the project stays in the list: it was not lost,
+    // only held.
+    const std::vector<std::string> recent = app.Settings().RecentFiles();
+    const auto listed = std::find(recent.begin(), recent.end(), qrb.string());
+    ASSERT_NE(listed, recent.end());
+    boxes_.clear();
+    app.OpenRecentFile(static_cast<int>(listed - recent.begin()));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].text.contains("is open in another program")) << boxes_[0].text.toStdString();
+    EXPECT_EQ(app.ActiveDocument(), open);
+    EXPECT_EQ(app.Settings().RecentFiles(), recent);
 
     boxes_.clear();
     boxAnswer_ = QMessageBox::Yes;

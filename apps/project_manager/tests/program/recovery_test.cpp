@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -14,6 +18,7 @@
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "container/qrb.h"
+#include "dialogs/modal_run.h"
 #include "testing/child_process.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/scratch_dir.h"
@@ -174,6 +179,34 @@ TEST_F(RecoveryTest, AnswersDecideWhichFoldersStay) {
         }
         for (const fs::path& p : planted) fs::remove_all(p);
     }
+}
+
+// A folder that was free when the folders were listed but that another program took before its turn
+// came (here while the user answered about the folder before it) is not offered: recovery asks only about
+// folders whose lock it holds, and leaves the taken one as it is.
+TEST_F(RecoveryTest, AFolderTakenBeforeItsTurnIsNotOffered) {
+    fs::path planted[2] = {Plant(), Plant()};
+    std::sort(std::begin(planted), std::end(planted));
+    int taken = -1;
+    std::vector<std::string> asked;
+    const CScopedModalAnswer answer([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        asked.push_back(box->text().toStdString());
+        if (taken < 0) {
+            // Another program takes the second folder now.
+            taken = ::open((planted[1] / CWorkFolder::kLockFile).c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(taken, 0);
+            ASSERT_EQ(::flock(taken, LOCK_EX | LOCK_NB), 0);
+        }
+        ASSERT_NE(box->button(No), nullptr);
+        box->button(No)->click();
+    });
+    EXPECT_FALSE(app_->RecoverWorkFolders());
+    EXPECT_EQ(asked, (std::vector<std::string>{Text(109), Text(112)}));
+    for (const fs::path& folder : planted) EXPECT_EQ(ReadFileBytes(folder / "interp.sdb"), "database");
+    if (taken >= 0) ::close(taken);
+    for (const fs::path& p : planted) fs::remove_all(p);
 }
 
 // A save that fails keeps the folder, says where it could not save, and offers the folder again.

@@ -354,6 +354,38 @@ TEST(DrnDoc, NoVelocityLeavesTheDepthsAlone) {
     EXPECT_EQ(doc->GetProcessParams().maxSliceDepth.units, Enum<UNIT_TYPE>(UNIT_TYPE::METER));
 }
 
+// A grid file of two line sets over the same lines, the second ("H") with fiducial comments: whether the
+// opened grid has fiducials is read from the set the user chose.
+TEST(DrnDoc, TheFiducialsAreThoseOfTheChosenSet) {
+    for (const int chosen : {0, 1}) {
+        SCOPED_TRACE(chosen);
+        Fixture f;
+        Grid marked = CrossedGrid();
+        marked.lines.front().fiducials = {{1.0, "pipe"}};
+        const std::string plain = Orlo::Testing::ReadFileBytes(f.path);
+        std::string withFids = Orlo::Testing::ReadFileBytes(Testing::WriteGrid(f.dir.path(), marked));
+        const std::string opening = "<LineSet name=\"G\">", closing = "</LineSet>";
+        const std::size_t from = withFids.find(opening), to = withFids.find(closing);
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        std::string second = withFids.substr(from, to + closing.size() - from);
+        second.replace(0, opening.size(), "<LineSet name=\"H\">");
+        std::string both = plain;
+        both.insert(both.find(closing) + closing.size(), "\n" + second);
+        Orlo::Testing::WriteFileBytes(f.path, both);
+        std::vector<std::vector<std::string>> offered;
+        f.services.chooseGrid = [&](const std::vector<std::string>& names, const std::vector<uint32_t>&,
+                                    int& choice) {
+            offered.push_back(names);
+            choice = chosen;
+            return true;
+        };
+        auto doc = f.Open();
+        ASSERT_EQ(offered, (std::vector<std::vector<std::string>>{{"G", "H"}}));
+        EXPECT_EQ(doc->GridHasFiducials(), chosen == 1);
+    }
+}
+
 TEST(DrnDoc, MeasuresAreConvertedIntoTheDisplayUnit) {
     Fixture f;
     auto doc = f.Make();

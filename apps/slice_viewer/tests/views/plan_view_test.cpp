@@ -340,6 +340,59 @@ TEST_F(PlanViewTest, EachSliceShowsTheBuriedTargetOnlyWhereItLies) {
     }
 }
 
+// The plan shows north up: a target buried under the northern lines only is seen where those lines lie
+// on the screen (the larger y up), and the southern strip shows none.
+TEST_F(PlanViewTest, TheSliceIsShownNorthUp) {
+    constexpr int kTop = 70, kBottom = 95;  // the target's samples
+    Grid grid;
+    for (int k = 0; k < 5; ++k)
+        grid.lines.push_back(With([k](GridLine& l) {
+            l.across = k;
+            if (k < 3) return;
+            l.targetFirstTrace = 14;  // 1.4 m to 2.6 m along
+            l.targetLastTrace = 26;
+            l.targetFirstSample = kTop;
+            l.targetLastSample = kBottom;
+        }));
+    std::filesystem::create_directories(home_ / "config" / "Halvex");
+    Orlo::Testing::WriteFileBytes(home_ / "config" / "Halvex" / "VQ_Mapper.ini",
+                                  "[Processing]\r\nMigration=N\r\nBackgroundSubtraction=N\r\n");
+    StartWith(grid);
+    ASSERT_FALSE(HasFatalFailure());
+    const CProcessedLineMng* mng = doc_->GetProcessedLineMng();
+    const CProcessedGridLine* line = mng->GetProcessedLine(0, 2);
+    ASSERT_NE(line, nullptr);
+    // A slice wholly inside the target's samples.
+    int inside = -1;
+    for (int k = 0; k < int(mng->Slices().size()) && inside < 0; ++k) {
+        const auto& slice = mng->Slices()[size_t(k)];
+        double first = line->Time2SampleIdx(slice.time.X(UNIT_TYPE::NANOSECOND));
+        double last = line->Time2SampleIdx(slice.time.Y(UNIT_TYPE::NANOSECOND));
+        if (last < first) std::swap(first, last);
+        if (first >= kTop && last <= kBottom) inside = k;
+    }
+    ASSERT_GE(inside, 0);
+    view_->SelectSlice(inside, true);
+    const QImage picture = Paint();
+    const double s = view_->Scale().value;
+    const auto at = [&](double x, double y) {
+        const QPoint point = view_->Mapping().map(QPointF(x * s, y * s)).toPoint();
+        EXPECT_TRUE(view_->ClientPlotRect().contains(point)) << x << "," << y;
+        return picture.pixelColor(point);
+    };
+    // The target against the same row away from it.
+    const auto contrast = [&](double y) {
+        const QColor target = at(2.0, y), beside = at(0.5, y);
+        return std::abs(target.red() - beside.red()) + std::abs(target.green() - beside.green()) +
+               std::abs(target.blue() - beside.blue());
+    };
+    EXPECT_GT(contrast(3.5), 120) << "the northern lines' target is not where they lie";
+    EXPECT_LT(contrast(0.5), 60) << "the southern strip shows a target";
+    // North is up on the screen.
+    EXPECT_LT(view_->Mapping().map(QPointF(2.0 * s, 3.5 * s)).y(),
+              view_->Mapping().map(QPointF(2.0 * s, 0.5 * s)).y());
+}
+
 TEST(KeyStepTest, CtrlShiftAndPlainStepsSnapToTheirMultiples) {
     struct Case {
         int position;
