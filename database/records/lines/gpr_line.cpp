@@ -106,7 +106,8 @@ void CDBGprLine::Create(int32_t collectionId, const fs::path& header, const std:
     const std::string title = StoredReplaceExtension(StoredFileName(text), "");
     header_file_ = std::make_shared<CFile>(db, header, FILE_OWNER_COLLECTION, collectionId, title.c_str());
     CopyName(original_name_, kNameBuffer - 1, recordedName.c_str());
-    Write();
+    // The set-up inserts the row first thing, with the status its read of the header gave: a write here
+    // would only be written over.
     SetupPositions(first, second, 1.0, TraceCount(), unit);
     if (first) HdPositionUpdate(*first, second);
 }
