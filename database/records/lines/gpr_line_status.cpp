@@ -49,7 +49,9 @@ void CDBGprLine::UpdateStatusWith(std::optional<int> traceLoad, bool headerRead)
     const bool wasCached = header_ != nullptr && !headerRead;
     GetGprParam();
     if (header_) {
-        const fs::path path = HeaderPath();
+        // The path is looked up only where a file is read: a set-up that just read both needs none.
+        const bool reads = wasCached || !traceLoad;
+        const fs::path path = reads ? HeaderPath() : fs::path();
         // A cached header is read again (one loaded just now needs no second read), into a fresh object
         // first: a failed read must not blank the values its holders see.
         std::optional<GprParam> fresh;
