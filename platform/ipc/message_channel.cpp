@@ -15,6 +15,7 @@
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,17 @@ std::string HostName() {
     return host;
 }
 
+// The frames being read, in all connections of the process.
+std::atomic<std::size_t> bufferedFrames{0};
+
+// Room a channel folder must leave in a socket path for "/<program>.<pid>": a program name of up to 24
+// characters and a process id of up to 10 digits.
+constexpr std::size_t kSocketNameRoom = 1 + 24 + 1 + 10;
+
+bool LeavesRoomForSockets(const std::string& folder) {
+    return folder.size() + kSocketNameRoom < sizeof(sockaddr_un::sun_path);
+}
+
 std::string FileNameOf(const std::string& program) {
     const std::size_t slash = program.find_last_of('/');
     return slash == std::string::npos ? program : program.substr(slash + 1);
@@ -168,15 +180,31 @@ std::string ChannelFolder() {
         // (or a link, or a file in its place) would keep this user's programs from talking at all: then
         // the channels go to a folder of the home folder's cache that only this user can make. Every
         // program of this user sees the same taken name, so they all agree on the folder.
-        folder = QDir::tempPath().toStdString() + "/orlo-" + std::to_string(::geteuid());
+        const std::string shared = QDir::tempPath().toStdString() + "/orlo-" + std::to_string(::geteuid());
+        folder = shared;
         if (TakenByOther(folder)) {
             const std::string cache = PrivateCacheFolder();
-            if (cache.empty())
-                Fail("The channel folder " + folder +
-                     " belongs to another user, and there is no private folder in its place");
-            folder = cache + "/orlo-channels-" + HostName();
+            folder = cache.empty() ? std::string() : cache + "/orlo-channels-" + HostName();
+            // A long home folder leaves no room for a socket's name: a short name of the user's own in
+            // the temporary folder then, the first that nobody else took, so that every program of the
+            // user finds the same one.
+            if (folder.empty() || !LeavesRoomForSockets(folder)) {
+                folder.clear();
+                for (int n = 1; n <= 8 && folder.empty(); ++n) {
+                    const std::string candidate = shared + "-" + std::to_string(n);
+                    if (!TakenByOther(candidate)) folder = candidate;
+                }
+            }
+            if (folder.empty())
+                Fail("The channel folder " + shared +
+                     " belongs to another user, and there is no private folder in its place; set "
+                     "XDG_RUNTIME_DIR to a short folder that only you may write");
         }
     }
+    if (!LeavesRoomForSockets(folder))
+        Fail("The channel folder " + folder +
+             " is too long for a socket path; set XDG_RUNTIME_DIR (or TMPDIR) to a short folder that only "
+             "you may write");
     MakePrivateFolder(folder);
     return folder;
 }
@@ -185,7 +213,9 @@ std::string ChannelPath(const std::string& program, std::int64_t pid) {
     const std::string name = FileNameOf(program);
     if (name.empty() || name == "." || name == "..") Fail("No program name for a channel: " + program);
     std::string path = ChannelFolder() + "/" + name + "." + std::to_string(pid);
-    if (path.size() >= sizeof(sockaddr_un::sun_path)) Fail("The channel path is too long: " + path);
+    if (path.size() >= sizeof(sockaddr_un::sun_path))
+        Fail("The channel path is too long: " + path +
+             "; set XDG_RUNTIME_DIR to a short folder that only you may write");
     return path;
 }
 
@@ -209,8 +239,14 @@ std::unique_ptr<CChannelConnection> CChannelConnection::Connect(const std::strin
     return std::make_unique<CChannelConnection>(std::move(socket));
 }
 
+std::size_t BufferedFrameBytes() {
+    return bufferedFrames.load();
+}
+
 CChannelConnection::CChannelConnection(std::unique_ptr<QLocalSocket> socket)
     : socket_(std::move(socket)), buffer_(std::make_unique<QByteArray>()) {
+    // The kernel keeps what the peer sent beyond this until the frame being read wants it.
+    socket_->setReadBufferSize(static_cast<qint64>(kSocketReadAhead));
     QObject::connect(socket_.get(), &QLocalSocket::readyRead, socket_.get(), [this] { ReadFrames(); });
     QObject::connect(socket_.get(), &QLocalSocket::disconnected, socket_.get(), [this] { Closed(); });
     // What arrived before the handlers were connected is read on the next turn of the event loop.
@@ -225,6 +261,14 @@ CChannelConnection::~CChannelConnection() {
     onMessage_ = nullptr;
     socket_->disconnect();
     socket_->abort();
+    DropFrame();
+}
+
+void CChannelConnection::DropFrame() {
+    bufferedFrames -= held_;
+    held_ = 0;
+    filled_ = 0;
+    buffer_->clear();  // gives the memory back, not only the size
 }
 
 bool CChannelConnection::Send(const ChannelMessage& message) {
@@ -255,23 +299,52 @@ void CChannelConnection::Close() {
 void CChannelConnection::Closed() {
     if (!open_) return;
     open_ = false;
+    // What the peer left half sent goes with it, before the connection itself is dropped.
+    DropFrame();
     if (onClosed_) onClosed_();
 }
 
 void CChannelConnection::ReadFrames() {
+    char header[4];
     while (open_) {
-        buffer_->append(socket_->readAll());
-        if (buffer_->size() < 4) return;
-        const auto* p = reinterpret_cast<const unsigned char*>(buffer_->constData());
-        const std::uint32_t length =
-            p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-        if (length > kMaxMessageBytes) {
-            Close();
-            return;
+        if (held_ == 0) {
+            // The length first: the frame's memory is taken only once it is known, and only that much.
+            if (socket_->bytesAvailable() < 4) return;
+            if (socket_->read(header, 4) != 4) {
+                Close();
+                return;
+            }
+            const auto* p = reinterpret_cast<const unsigned char*>(header);
+            const std::uint32_t length =
+                p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+            if (length > kMaxMessageBytes) {
+                Close();
+                return;
+            }
+            // Counted with its length field, so that an empty body is a frame being read too.
+            const std::size_t wanted = 4 + std::size_t(length);
+            // The process's total over the bound: this connection goes, the others keep theirs.
+            if (bufferedFrames.fetch_add(wanted) + wanted > kMaxBufferedBytes) {
+                bufferedFrames -= wanted;
+                Close();
+                return;
+            }
+            held_ = wanted;
+            buffer_->resize(static_cast<qsizetype>(length));
+            filled_ = 0;
         }
-        if (static_cast<std::uint64_t>(buffer_->size()) < 4u + length) return;
-        const std::optional<ChannelMessage> message = DecodeMessage(buffer_->mid(4, length));
-        buffer_->remove(0, 4 + length);
+        const std::size_t body = held_ - 4;
+        if (filled_ < body) {
+            const qint64 got = socket_->read(buffer_->data() + filled_, static_cast<qint64>(body - filled_));
+            if (got < 0) {
+                Close();
+                return;
+            }
+            filled_ += static_cast<std::size_t>(got);
+            if (filled_ < body) return;
+        }
+        const std::optional<ChannelMessage> message = DecodeMessage(*buffer_);
+        DropFrame();
         if (!message) {
             Close();
             return;

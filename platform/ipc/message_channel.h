@@ -8,16 +8,29 @@
 // <pid> its process id. When XDG_RUNTIME_DIR is unset, not absolute, not a real folder or not owned by
 // the user, the folder is <temporary folder>/orlo-<uid> instead; and when another user (or a link, or a
 // file) took that name first, <cache>/orlo-channels-<host name>, where <cache> is $XDG_CACHE_HOME or
-// $HOME/.cache and only the user may write it. The folder is made with mode 0700; an existing one must
-// be a real folder (no symbolic link) owned by the user, and is set back to 0700. The socket itself is
-// 0600.
+// $HOME/.cache and only the user may write it. When that path would leave no room for a socket name
+// within the socket path limit (a long home folder), or there is no such cache, the short per-user
+// name <temporary folder>/orlo-<uid>-<n> (n from 1 to 8, the first not taken by someone else) is used;
+// when none of these fits or is free, the error says to set XDG_RUNTIME_DIR to a short private folder.
+// The folder is made with mode 0700; an existing one must be a real folder (no symbolic link) owned by
+// the user, and is set back to 0700. The socket itself is 0600.
 //
 // Who. Both ends check the other's user id (SO_PEERCRED) as soon as the connection is made, before a
 // byte of it is read: a connection from or to another user is closed unread.
 //
 // What. Each message, in either direction, is one frame: a 32-bit little-endian length followed by
 // that many bytes of UTF-8 JSON holding one object. A length above 1 MiB (1,048,576), or a body that is
-// not a JSON object with a text "msg", closes the connection. The objects are
+// not a JSON object with a text "msg", closes the connection.
+//
+// How much. A connection holds the frame it is reading (4 bytes and its body, taken when the length has
+// arrived, exactly that size), what its socket reads ahead of it (kSocketReadAhead), and what the socket
+// keeps of the bytes it passed on (at most as much as the frame). The frames being read by all the
+// connections of a process hold at most kMaxBufferedBytes together: a connection whose frame would pass
+// that is closed. So stalled peers cost at most twice kMaxBufferedBytes, and kSocketReadAhead and a few
+// kilobytes a connection. A frame's memory goes as soon as it is handed on, a connection's when its peer
+// goes.
+//
+// The objects are
 //     {"msg": "UWM_PARENT_QUITTING", "wparam": <parent pid>, "lparam": 0}   parent: quit
 //     {"msg": "UWM_PARENT_SAVING",   "wparam": <parent pid>, "lparam": 0}   parent: save your data
 //     {"msg": "UWM_QUIT_RESPONSE",   "wparam": <child pid>,  "lparam": n}   child: answer to either
@@ -30,6 +43,7 @@
 // ignores what it does not know; missing numbers read as 0.
 
 #include <QtGlobal>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +59,13 @@ namespace Orlo::Ipc {
 
 /// The largest body of one frame.
 inline constexpr std::uint32_t kMaxMessageBytes = 1u << 20;
+/// The most that the frames being read hold together in one process: eight of the largest.
+inline constexpr std::size_t kMaxBufferedBytes = std::size_t(8) * (4 + kMaxMessageBytes);
+/// The most a connection's socket reads ahead of the frame it is reading.
+inline constexpr std::size_t kSocketReadAhead = 16 * 1024;
+
+/// The bytes the frames being read hold now, in all connections of this process.
+std::size_t BufferedFrameBytes();
 
 inline constexpr char kParentQuitting[] = "UWM_PARENT_QUITTING";
 inline constexpr char kParentSaving[] = "UWM_PARENT_SAVING";
@@ -108,9 +129,13 @@ public:
 private:
     void ReadFrames();
     void Closed();
+    /// Gives back the frame being read.
+    void DropFrame();
 
     std::unique_ptr<QLocalSocket> socket_;
     std::unique_ptr<QByteArray> buffer_;
+    std::size_t filled_ = 0;  // bytes of the body read so far
+    std::size_t held_ = 0;    // the frame being read (length field and body) as counted in the total
     MessageHandler onMessage_;
     ClosedHandler onClosed_;
     bool open_ = true;

@@ -1,5 +1,7 @@
 #include "platform/ipc/message_channel.h"
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -7,11 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of the bytes its allocator has handed out and not had back (its own header is not
+// installed with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +28,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/scratch_dir.h"
 #include "utils/core/orlo_error.h"
@@ -169,9 +180,36 @@ TEST_F(ChannelTest, FolderIsPrivateAndOnlyOurs) {
         EXPECT_EQ("700", Mode(cached));
         EXPECT_EQ(cached.string() + "/VQ_Trevan.7", ChannelPath("VQ_Trevan", 7));
     }
+    // Without a private home folder, and with a home folder so long that no socket name fits beside its
+    // cache, the short per-user name in the temporary folder, the first that nobody else took; with
+    // every one taken the channel is refused, saying which folder to set.
+    const fs::path shortName = temp / ("orlo-" + std::to_string(::geteuid()) + "-1");
     fs::permissions(home.path(), fs::perms::group_write, fs::perm_options::add);
-    EXPECT_THROW(ChannelFolder(), Orlo::CError);
+    EXPECT_EQ(shortName.string(), ChannelFolder());
+    EXPECT_EQ("700", Mode(shortName));
     fs::permissions(home.path(), fs::perms::group_write, fs::perm_options::remove);
+    fs::remove_all(home / ".cache");
+    fs::path longHome = home.path();
+    while (longHome.string().size() < 103) longHome /= "surveys-of-the-river-terraces";
+    fs::create_directories(longHome);
+    ::setenv("HOME", longHome.c_str(), 1);
+    const std::string channel = ChannelPath("VQ_Trevan", 4194304);
+    EXPECT_EQ(shortName.string() + "/VQ_Trevan.4194304", channel);
+    EXPECT_LT(channel.size(), sizeof(sockaddr_un::sun_path));
+    for (int n = 1; n <= 8; ++n) {
+        const fs::path other = temp / ("orlo-" + std::to_string(::geteuid()) + "-" + std::to_string(n));
+        fs::remove_all(other);
+        std::ofstream(other) << "x";
+    }
+    try {
+        ChannelFolder();
+        ADD_FAILURE() << "a channel folder was found";
+    } catch (const Orlo::CError& e) {
+        EXPECT_NE(std::string(e.what()).find("set XDG_RUNTIME_DIR"), std::string::npos) << e.what();
+    }
+    for (int n = 1; n <= 8; ++n)
+        fs::remove(temp / ("orlo-" + std::to_string(::geteuid()) + "-" + std::to_string(n)));
+    ::setenv("HOME", home.path().c_str(), 1);
     fs::remove_all(taken);
     fs::remove_all(home / ".cache");
 
@@ -262,6 +300,105 @@ TEST_F(ChannelTest, FramesAboveTheLimitOrNotAMessageCloseTheConnection) {
             EXPECT_TRUE(r.closed);
         }
     }
+}
+
+// The bytes the process has taken from its heap and not given back: the sanitizer's count under it,
+// else the allocator's own.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A peer on a plain socket, so that what it sends waits in the kernel and not in this process's heap.
+int ConnectRaw(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Fifty peers that each stall in the middle of a frame of the largest allowed size: what the receiving
+// process holds for them stays within the documented bound (the frames together, and each socket's read
+// ahead), peers over it are closed, and all of it is given back when they go.
+TEST_F(ChannelTest, StalledPeersHoldNoMoreThanTheBoundAndGiveItBack) {
+    int handled = 0;
+    auto receiver = std::make_unique<CChannelReceiver>(
+        "fake_viewer", [&](const ChannelMessage&, CChannelConnection&) { ++handled; });
+    constexpr int kPeers = 50;
+    QByteArray frame = Frame(QByteArray(static_cast<qsizetype>(kMaxMessageBytes), 'a'));
+    frame.chop(1);  // one byte short: the frame never ends
+    // A first connection and frame, so that what the channel keeps for good (its first buffers) is
+    // counted before the heap is measured.
+    {
+        const int warm = ConnectRaw(receiver->Path());
+        ASSERT_GE(warm, 0);
+        const QByteArray ping = Frame(R"({"msg":"PING"})");
+        ASSERT_EQ(::send(warm, ping.constData(), std::size_t(ping.size()), MSG_NOSIGNAL), ping.size());
+        SpinUntil([&] { return handled == 1; });
+        ::close(warm);
+    }
+    QCoreApplication::processEvents();
+    const std::size_t before = HeapInUse();
+
+    struct SPeer {
+        int fd = -1;
+        qsizetype sent = 0;
+        bool closed = false;
+    };
+    std::vector<SPeer> peers(kPeers);
+    for (SPeer& peer : peers) {
+        peer.fd = ConnectRaw(receiver->Path());
+        ASSERT_GE(peer.fd, 0);
+    }
+    // Each peer writes what the receiver takes until its whole frame, less the last byte, is sent or the
+    // receiver closed it.
+    std::size_t most = 0;
+    SpinUntil([&] {
+        bool done = true;
+        for (SPeer& peer : peers) {
+            while (!peer.closed && peer.sent < frame.size()) {
+                const ssize_t n = ::send(peer.fd, frame.constData() + peer.sent,
+                                         std::size_t(frame.size() - peer.sent), MSG_NOSIGNAL);
+                if (n > 0) {
+                    peer.sent += n;
+                } else {
+                    if (n < 0 && errno != EAGAIN) peer.closed = true;
+                    break;
+                }
+            }
+            done = done && (peer.closed || peer.sent == frame.size());
+        }
+        most = std::max(most, HeapInUse() - std::min(HeapInUse(), before));
+        // Done once every peer sent all it could and the receiver read all it keeps.
+        return done && BufferedFrameBytes() >= std::size_t(8) * (4 + kMaxMessageBytes) - 8;
+    });
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    most = std::max(most, HeapInUse() - std::min(HeapInUse(), before));
+    int closed = 0;
+    for (const SPeer& peer : peers) closed += peer.closed ? 1 : 0;
+    EXPECT_EQ(closed, kPeers - 8) << "the frames of eight peers fill the bound";
+    EXPECT_LE(BufferedFrameBytes(), kMaxBufferedBytes);
+    // The documented bound: the frames, what the sockets under them keep, and each connection's own.
+    const std::size_t bound = 2 * kMaxBufferedBytes + kPeers * (kSocketReadAhead + 48 * 1024);
+    EXPECT_LE(most, bound) << "the heap grew by " << most << " bytes";
+    EXPECT_EQ(handled, 1);
+
+    // The peers go: what was held for them is given back.
+    for (SPeer& peer : peers) ::close(peer.fd);
+    SpinUntil([&] { return BufferedFrameBytes() == 0; });
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(BufferedFrameBytes(), 0u);
+    const std::size_t after = HeapInUse();
+    EXPECT_LE(after, before + 256 * 1024) << "still held after the peers went: " << after - before;
 }
 
 // Run as another user by the test below: connects to the channel named by ORLO_CHANNEL_PATH, sends a
