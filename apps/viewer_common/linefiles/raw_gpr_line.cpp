@@ -32,25 +32,23 @@ int ProbeFolder(const std::string& name) {
     return 0;
 }
 
-/// 0 when the view-settings file can be opened for reading and writing (created for the probe and
-/// removed again when it was not there); else -5.
+/// 0 when the view-settings file can be opened for reading and writing, or is not there yet (its folder
+/// was found writable: the first save makes it); else -5. Nothing is created to find out: a probe made
+/// under the file's own name and killed before it went would stand there as an empty settings file.
 int ProbeSettingsFile(const std::string& name) {
     const fs::path given = name + ".ini";
     const auto found = Orlo::FindExistingPath(given);
-    if (found) {
-        // Only a regular file: a pipe planted at the name would keep its later reading waiting.
+    if (!found) {
+        // A link whose target is gone is no file to read, and a save through it would land elsewhere.
         struct stat st {};
-        if (::stat(found->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !Writable(*found, st)) return -5;
-        const int fd = ::open(found->c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return -5;
-        ::close(fd);
-        return 0;
+        return ::lstat(given.c_str(), &st) == 0 ? -5 : 0;
     }
-    // Created exclusively, so only a file this probe made is removed again.
-    const int fd = ::open(given.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Only a regular file: a pipe planted at the name would keep its later reading waiting.
+    struct stat st {};
+    if (::stat(found->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !Writable(*found, st)) return -5;
+    const int fd = ::open(found->c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -5;
     ::close(fd);
-    ::unlink(given.c_str());
     return 0;
 }
 

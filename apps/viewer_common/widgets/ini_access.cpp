@@ -10,6 +10,7 @@
 #include "apps/viewer_common/paint/prg_font.h"
 #include "apps/viewer_common/widgets/message_box.h"
 #include "utils/files/orlo_file.h"
+#include "utils/files/saves/group_commit.h"
 
 namespace Orlo {
 
@@ -88,6 +89,9 @@ void INIAccess::Initialize(const std::string& path, bool readFont) {
     if (batches_ == 0 || target != path_) Flush();
     path_ = target;
     checked_ = false;
+    // A save of the file that was killed left its temporary beside it: it goes before the file is read
+    // (once for each file: the listing of its folder is not repeated at every look).
+    if (settled_.insert(target).second) FinishInterruptedSaves(target);
     if (readFont) ReadFont();
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "apps/viewer_common/paint/log_font.h"
@@ -114,9 +115,10 @@ private:
     std::string program_;
     std::filesystem::path path_;
     std::unique_ptr<CProfileText> text_;
-    bool checked_ = false;  // the file was looked at since Initialize
-    int batches_ = 0;       // open write batches
-    bool pending_ = false;  // a batch holds writes the file does not have yet
+    bool checked_ = false;                     // the file was looked at since Initialize
+    std::set<std::filesystem::path> settled_;  // files whose killed saves were settled already
+    int batches_ = 0;                          // open write batches
+    bool pending_ = false;                     // a batch holds writes the file does not have yet
     SLogFont fontDescription_;
     QFont font_;
 };

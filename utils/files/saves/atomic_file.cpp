@@ -32,7 +32,7 @@ int PutInPlace(const char* from, const char* to, bool replace) {
         errno = err;
         return -1;
     }
-    return replace ? ::rename(from, to) : ::link(from, to);
+    return replace ? StepRename(from, to) : StepLink(from, to);
 }
 
 // Gives a new file the mode and, where the process may, the owner and group of the file it replaces.
@@ -198,7 +198,7 @@ std::size_t RemoveStaleTemporaries(const std::vector<fs::path>& targets) {
             if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                 ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                 named.st_ino == held.st_ino && named.st_dev == held.st_dev &&
-                ::unlinkat(dir, name.c_str(), 0) == 0) {
+                StepUnlinkAt(dir, name.c_str(), 0) == 0) {
                 ++removed;
             }
             ::close(fd);
@@ -209,7 +209,7 @@ std::size_t RemoveStaleTemporaries(const std::vector<fs::path>& targets) {
             const std::string owner = name.substr(0, name.size() - kCompanion.size());
             if (::fstatat(dir, owner.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
                 ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                ::unlinkat(dir, name.c_str(), 0) == 0) {
+                StepUnlinkAt(dir, name.c_str(), 0) == 0) {
                 ++removed;
             }
         }
@@ -288,7 +288,7 @@ bool CAtomicFile::Ready() {
 bool CAtomicFile::Flush() {
     if (!Ready()) return false;
     // The descriptor also flushes what a writer wrote by path into the same file.
-    if (::fsync(fd_) != 0) return Fail(errno);
+    if (StepFsync(fd_) != 0) return Fail(errno);
     return true;
 }
 
@@ -306,7 +306,7 @@ bool CAtomicFile::Commit() {
     // Without replace, link() refuses an existing target, so a file that appeared meanwhile is never
     // replaced; the temporary's own name then goes.
     if (PutInPlace(temp_.c_str(), target_.c_str(), replace_) != 0) return Fail(errno);
-    if (!replace_) ::unlink(temp_.c_str());
+    if (!replace_) StepUnlink(temp_.c_str());
     temp_.clear();
     const int fd = fd_;
     fd_ = -1;
@@ -322,7 +322,7 @@ void CAtomicFile::Release() {
 
 void CAtomicFile::Abort() {
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
+        StepUnlink(temp_.c_str());
         temp_.clear();
     }
     if (fd_ >= 0) {
@@ -334,7 +334,7 @@ void CAtomicFile::Abort() {
 void SyncFolderOf(const fs::path& path) {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {  // some file systems refuse to open folders; the rename itself stands
-        (void)::fsync(fd);
+        (void)StepFsync(fd);
         ::close(fd);
     }
 }
@@ -351,7 +351,7 @@ bool ReplaceFileWith(const fs::path& written, const fs::path& given, std::error_
     struct stat old {};
     // A new file follows the umask as every other save's does, not the writer's private mode.
     TakeSaveMode(fd, ::stat(target.c_str(), &old) == 0 ? &old : nullptr);
-    const int synced = ::fsync(fd);
+    const int synced = StepFsync(fd);
     const int err = errno;
     ::close(fd);
     if (synced != 0) return fail(err);

@@ -1,11 +1,15 @@
 #pragma once
 // The pieces of an atomic save that the group commit shares with CAtomicFile.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
+
+#include "utils/files/saves/save_seams.h"
 
 namespace Orlo {
 
@@ -35,5 +39,31 @@ bool SaveMustFail(int& err);
 
 /// Calls the group-rename hook of this thread (save_seams.h), if one is installed, with `member`.
 void CallGroupRenameHook(std::size_t member);
+
+/// Calls the save-step hook of this thread (save_seams.h), if one is installed.
+void CallSaveStepHook(ESaveStep step);
+
+// The system calls of the saves, each after the step hook: every rename, link, unlink and flush of the
+// saves goes through these.
+inline int StepRename(const char* from, const char* to) {
+    CallSaveStepHook(ESaveStep::kRename);
+    return ::rename(from, to);
+}
+inline int StepLink(const char* from, const char* to) {
+    CallSaveStepHook(ESaveStep::kLink);
+    return ::link(from, to);
+}
+inline int StepUnlink(const char* path) {
+    CallSaveStepHook(ESaveStep::kUnlink);
+    return ::unlink(path);
+}
+inline int StepUnlinkAt(int dir, const char* name, int flags) {
+    CallSaveStepHook(ESaveStep::kUnlink);
+    return ::unlinkat(dir, name, flags);
+}
+inline int StepFsync(int fd) {
+    CallSaveStepHook(ESaveStep::kFsync);
+    return ::fsync(fd);
+}
 
 }  // namespace Orlo

@@ -177,7 +177,7 @@ std::string RecordName(const std::string& target) {
 /// Removes `path` when it is a regular file (never a folder or what a link leads to).
 void RemoveFile(const fs::path& path) {
     struct stat st {};
-    if (Lstat(path, st) && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (Lstat(path, st) && S_ISREG(st.st_mode)) StepUnlink(path.c_str());
 }
 
 /// Settles the record held (locked) at `fd`, found as `found` in `folder`: 0, or the error of a rename that
@@ -209,13 +209,13 @@ int Settle(const fs::path& folder, const fs::path& found, int fd) {
                 struct stat t {};
                 struct stat a {};
                 if (!e.aside.empty() && Lstat(folder / e.target, t) && Lstat(folder / e.aside, a) &&
-                    SameFile(t, a) && ::unlink((folder / e.target).c_str()) != 0)
+                    SameFile(t, a) && StepUnlink((folder / e.target).c_str()) != 0)
                     return errno;
                 continue;
             }
             struct stat t {};
             if (Lstat(folder / e.temporary, t) && S_ISREG(t.st_mode) &&
-                ::rename((folder / e.temporary).c_str(), (folder / e.target).c_str()) != 0)
+                StepRename((folder / e.temporary).c_str(), (folder / e.target).c_str()) != 0)
                 return errno;
         }
         SyncFolderOf(folder / record.entries.front().target);
@@ -226,7 +226,7 @@ int Settle(const fs::path& folder, const fs::path& found, int fd) {
             struct stat target {};
             if (!e.source.empty() && e.source != e.target && Lstat(folder / e.source, source) &&
                 Lstat(folder / e.target, target) && SameFile(source, target))
-                ::unlink((folder / e.source).c_str());
+                StepUnlink((folder / e.source).c_str());
         }
     } else {
         // Incomplete: no target was touched; what the record names of the group's own goes.
@@ -242,13 +242,16 @@ int Settle(const fs::path& folder, const fs::path& found, int fd) {
             }
         }
     }
-    // The record's names last: while one is left, the next reader settles the group again.
-    for (const SEntry& e : record.entries)
-        if (IsPlainName(e.target) && Names(folder / RecordName(e.target), fd))
-            ::unlink((folder / RecordName(e.target)).c_str());
+    // The record's names last: while one is left, the next reader settles the group again. The name it
+    // was found by, and the first member's, go last of all: a reader of the group's first file (the
+    // one a group's readers look at first) finds the record until nothing of the group is left.
     if (IsPlainName(record.recordTemporary) && Names(folder / record.recordTemporary, fd))
-        ::unlink((folder / record.recordTemporary).c_str());
-    if (Names(found, fd)) ::unlink(found.c_str());
+        StepUnlink((folder / record.recordTemporary).c_str());
+    for (auto e = record.entries.rbegin(); e != record.entries.rend(); ++e) {
+        const fs::path name = folder / RecordName(e->target);
+        if (IsPlainName(e->target) && name != found && Names(name, fd)) StepUnlink(name.c_str());
+    }
+    if (Names(found, fd)) StepUnlink(found.c_str());
     SyncFolderOf(folder / ".");
     return 0;
 }
@@ -263,7 +266,7 @@ int LinkAsTemporary(const fs::path& source, const fs::path& target, fs::path& na
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string candidate = prefix;
         for (std::size_t i = 0; i < kRandomLength; ++i) candidate += kChars[random() % (sizeof(kChars) - 1)];
-        if (::link(source.c_str(), candidate.c_str()) != 0) {
+        if (StepLink(source.c_str(), candidate.c_str()) != 0) {
             if (errno == EEXIST) continue;
             return -1;
         }
@@ -271,14 +274,14 @@ int LinkAsTemporary(const fs::path& source, const fs::path& target, fs::path& na
         const int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
-            ::unlink(candidate.c_str());
+            StepUnlink(candidate.c_str());
             errno = err;
             return -1;
         }
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            ::unlink(candidate.c_str());
+            StepUnlink(candidate.c_str());
             errno = EINVAL;
             return -1;
         }
@@ -383,13 +386,13 @@ bool CFileGroupCommit::Prepare(SMember& m, std::size_t index) {
         if (m.lock < 0) return Fail(errno, index);
         struct stat old {};
         if (::stat(m.target.c_str(), &old) == 0) TakeOwnerAndMode(m.lock, old);
-        if (::fsync(m.lock) != 0) return Fail(errno, index);
+        if (StepFsync(m.lock) != 0) return Fail(errno, index);
     }
     // The old file keeps a second name while the group goes in, for putting it back after a failure.
     struct stat old {};
     if (Lstat(m.target, old) && S_ISREG(old.st_mode)) {
         const fs::path aside = m.temporary.string() + ".old";
-        if (::link(m.target.c_str(), aside.c_str()) != 0) return Fail(errno, index);
+        if (StepLink(m.target.c_str(), aside.c_str()) != 0) return Fail(errno, index);
         m.aside = aside;
     }
     return true;
@@ -432,17 +435,17 @@ bool CFileGroupCommit::WriteRecords() {
         for (const std::size_t i : r.members) {
             const fs::path name = GroupCommitRecordOf(members_[i].target);
             // An existing record is another live commit of the same file (dead ones were settled).
-            if (::link(r.temporary.c_str(), name.c_str()) != 0)
+            if (StepLink(r.temporary.c_str(), name.c_str()) != 0)
                 return Fail(errno == EEXIST ? EBUSY : errno, i);
             r.names.push_back(name);
         }
-        ::unlink(r.temporary.c_str());
+        StepUnlink(r.temporary.c_str());
         r.temporary.clear();
     }
     // Every record is written and linked before the first is flushed: one journal commit then carries the
     // records and their names, and the folders' flushes find little left to do.
     for (const SRecord& r : records_)
-        if (::fsync(r.fd) != 0) return Fail(errno, npos);
+        if (StepFsync(r.fd) != 0) return Fail(errno, npos);
     for (const SRecord& r : records_) SyncFolderOf(r.folder / ".");
     return true;
 }
@@ -471,7 +474,7 @@ bool CFileGroupCommit::Commit() {
         for (const SMember& m : members_)
             if (m.file) (void)::sync_file_range(m.file->Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     for (std::size_t i = 0; ready && i < members_.size(); ++i)
-        if (members_[i].file && ::fsync(members_[i].file->Descriptor()) != 0) ready = Fail(errno, i);
+        if (members_[i].file && StepFsync(members_[i].file->Descriptor()) != 0) ready = Fail(errno, i);
     for (std::size_t i = 0; ready && i < members_.size(); ++i) ready = Prepare(members_[i], i);
     if (!ready || !WriteRecords()) {
         Release();
@@ -485,7 +488,7 @@ bool CFileGroupCommit::Commit() {
         if (!err && SaveMustFail(err) && !err) err = EIO;
         if (!err && m.remove)
             err = RemoveOld(m);
-        else if (!err && ::rename(m.temporary.c_str(), m.target.c_str()) != 0)
+        else if (!err && StepRename(m.temporary.c_str(), m.target.c_str()) != 0)
             err = errno;
         if (err) {
             Fail(err, i);
@@ -502,7 +505,7 @@ bool CFileGroupCommit::Commit() {
         struct stat target {};
         if (!m.source.empty() && Lstat(m.source, source) && Lstat(m.target, target) &&
             SameFile(source, target)) {
-            ::unlink(m.source.c_str());
+            StepUnlink(m.source.c_str());
             SyncFolderOf(m.source);
         }
         // The written temporary's name is the target's now.
@@ -519,7 +522,7 @@ int CFileGroupCommit::RemoveOld(const SMember& m) {
     struct stat aside {};
     if (!Lstat(m.target, target)) return errno == ENOENT ? 0 : errno;
     if (!Lstat(m.aside, aside) || !SameFile(target, aside)) return ESTALE;
-    return ::unlink(m.target.c_str()) == 0 ? 0 : errno;
+    return StepUnlink(m.target.c_str()) == 0 ? 0 : errno;
 }
 
 void CFileGroupCommit::RollBack(std::size_t renamed) {
@@ -530,13 +533,13 @@ void CFileGroupCommit::RollBack(std::size_t renamed) {
         SMember& m = members_[i];
         if (m.remove) {
             // The old file comes back under its name; its second name goes with the group's names.
-            if (m.aside.empty() || ::link(m.aside.c_str(), m.target.c_str()) == 0 || errno == EEXIST)
+            if (m.aside.empty() || StepLink(m.aside.c_str(), m.target.c_str()) == 0 || errno == EEXIST)
                 m.renamed = false;
             continue;
         }
-        if (::link(m.target.c_str(), m.temporary.c_str()) != 0) continue;
-        const bool back = m.aside.empty() ? ::unlink(m.target.c_str()) == 0
-                                          : ::rename(m.aside.c_str(), m.target.c_str()) == 0;
+        if (StepLink(m.target.c_str(), m.temporary.c_str()) != 0) continue;
+        const bool back = m.aside.empty() ? StepUnlink(m.target.c_str()) == 0
+                                          : StepRename(m.aside.c_str(), m.target.c_str()) == 0;
         if (back) {
             m.aside.clear();
             m.renamed = false;
@@ -553,10 +556,22 @@ void CFileGroupCommit::Release() {
     // A group left partly in place (an old file could not come back) keeps its record and every name
     // it holds: the next reader rolls it forward whole.
     const bool keep = some && !all;
+    if (all) {
+        // The whole group stands: the old files kept aside and the names reserved for removed files go
+        // before the record, so that a kill meanwhile leaves a record the next reader finishes clearing.
+        for (SMember& m : members_) {
+            if (!m.aside.empty()) StepUnlink(m.aside.c_str());
+            m.aside.clear();
+            if (m.remove && !m.temporary.empty()) StepUnlink(m.temporary.c_str());
+            if (m.remove) m.temporary.clear();
+        }
+        // The first member's name last: readers of the group look there first.
+        for (SRecord& r : records_) std::reverse(r.names.begin(), r.names.end());
+    }
     for (SRecord& r : records_) {
         if (!keep) {
-            for (const fs::path& name : r.names) ::unlink(name.c_str());
-            if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
+            for (const fs::path& name : r.names) StepUnlink(name.c_str());
+            if (!r.temporary.empty()) StepUnlink(r.temporary.c_str());
             // After a rollback the record must be gone for good before the temporaries it names go, or
             // a crash would roll the group forward after all. Once the whole group stands, a record a
             // crash brings back finds nothing left to rename and only clears the old files away.
@@ -572,9 +587,10 @@ void CFileGroupCommit::Release() {
             if (m.file) m.file->Release();
             m.file = nullptr;
         } else {
-            if (!m.aside.empty()) ::unlink(m.aside.c_str());
+            if (!m.aside.empty()) StepUnlink(m.aside.c_str());
             // A written temporary stays with its atomic file, which removes it.
-            if ((m.remove || (!m.renamed && !m.file)) && !m.temporary.empty()) ::unlink(m.temporary.c_str());
+            if ((m.remove || (!m.renamed && !m.file)) && !m.temporary.empty())
+                StepUnlink(m.temporary.c_str());
         }
         m.aside.clear();
         m.temporary.clear();
@@ -615,6 +631,38 @@ int FinishGroupCommit(const fs::path& target, bool wait) {
 
 void FinishInterruptedSaves(const fs::path& file) {
     RemoveStaleTemporaries(SaveTargetOf(file));
+}
+
+std::size_t FinishInterruptedSavesIn(const fs::path& folder,
+                                     const std::function<bool(const std::string&)>& ours) {
+    // Every name a save leaves names its target: ".TARGET.commit", ".TARGET.tmp-XXXXXX" and that with
+    // ".old". The targets they name are settled together, so that one listing serves them all.
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 2 || name[0] != '.') continue;
+        std::string target;
+        if (name.ends_with(".commit")) {
+            target = name.substr(1, name.size() - 1 - std::string_view(".commit").size());
+        } else {
+            std::string_view rest(name);
+            if (rest.ends_with(kAsideSuffix)) rest.remove_suffix(kAsideSuffix.size());
+            constexpr std::string_view kTemporary = ".tmp-";
+            if (rest.size() < 1 + kTemporary.size() + kRandomLength) continue;
+            const std::size_t mark = rest.size() - kRandomLength - kTemporary.size();
+            if (rest.substr(mark, kTemporary.size()) != kTemporary) continue;
+            target = std::string(rest.substr(1, mark - 1));
+        }
+        if (IsPlainName(target) && ours(target) &&
+            std::find(names.begin(), names.end(), target) == names.end())
+            names.push_back(target);
+    }
+    std::vector<fs::path> targets;
+    targets.reserve(names.size());
+    for (const std::string& name : names) targets.push_back(folder / name);
+    if (targets.empty()) return 0;
+    return RemoveStaleTemporaries(targets);
 }
 
 }  // namespace Orlo

@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -110,5 +111,12 @@ int FinishGroupCommit(const std::filesystem::path& target, bool wait = false);
 /// For readers: settles a group commit that names `file` (a link followed) and removes the temporaries
 /// that dead saves of it left.
 void FinishInterruptedSaves(const std::filesystem::path& file);
+
+/// For readers of a folder of files saved together (a hand-over): settles every group commit whose
+/// record in `folder` names a file for which `ours` (given the plain file name) is true, and removes the
+/// temporaries and old files that dead saves of those files left, whatever member their record was found
+/// by. Returns how many stale files went.
+std::size_t FinishInterruptedSavesIn(const std::filesystem::path& folder,
+                                     const std::function<bool(const std::string&)>& ours);
 
 }  // namespace Orlo

@@ -11,6 +11,7 @@ namespace {
 // Only the thread that installed a seam sees it: a seam is test state, never the library's.
 thread_local CScopedSaveFaults* t_save_faults = nullptr;
 thread_local CScopedGroupRenameHook* t_rename_hook = nullptr;
+thread_local CScopedSaveStepHook* t_step_hook = nullptr;
 
 }  // namespace
 
@@ -41,6 +42,19 @@ CScopedGroupRenameHook::~CScopedGroupRenameHook() {
 
 void CallGroupRenameHook(std::size_t member) {
     if (CScopedGroupRenameHook* hook = t_rename_hook; hook && hook->hook_) hook->hook_(member);
+}
+
+CScopedSaveStepHook::CScopedSaveStepHook(std::function<void(ESaveStep)> hook)
+    : hook_(std::move(hook)), outer_(t_step_hook) {
+    t_step_hook = this;
+}
+
+CScopedSaveStepHook::~CScopedSaveStepHook() {
+    t_step_hook = outer_;
+}
+
+void CallSaveStepHook(ESaveStep step) {
+    if (CScopedSaveStepHook* hook = t_step_hook; hook && hook->hook_) hook->hook_(step);
 }
 
 }  // namespace Orlo

@@ -43,4 +43,29 @@ private:
     CScopedGroupRenameHook* outer_;
 };
 
+/// The steps of a save that put something on disk or take it away, in the order a save makes them.
+enum class ESaveStep {
+    kRename,  ///< rename(2): a file goes in place
+    kLink,    ///< link(2): a second name (an old file kept aside, a record, a create-only save)
+    kUnlink,  ///< unlink(2): a name goes (a temporary, an old file, a record)
+    kFsync,   ///< fsync(2) of a file or a folder
+};
+
+/// While it lives, `hook` is called on this thread before every rename, link, unlink and fsync of every
+/// atomic save, group commit and settling of what a dead save left. A test stops its child there, or
+/// takes what the disk holds at that moment, to see what a kill at each step leaves.
+class CScopedSaveStepHook {
+public:
+    explicit CScopedSaveStepHook(std::function<void(ESaveStep)> hook);
+    ~CScopedSaveStepHook();
+    CScopedSaveStepHook(const CScopedSaveStepHook&) = delete;
+    CScopedSaveStepHook& operator=(const CScopedSaveStepHook&) = delete;
+
+private:
+    friend void CallSaveStepHook(ESaveStep step);
+
+    std::function<void(ESaveStep)> hook_;
+    CScopedSaveStepHook* outer_;
+};
+
 }  // namespace Orlo

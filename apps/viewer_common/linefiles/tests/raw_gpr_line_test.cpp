@@ -1,7 +1,9 @@
 // The viewer's raw line: loading with its folder and settings-file probes, the codes of each failure,
 // serving samples to the chain, and the one-trace test source.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -35,13 +37,21 @@ protected:
     Trevan::CRawGprLine line_;
 };
 
-TEST_F(TrevanRawLine, UpperCaseFilesLoadAndNoSettingsFileIsLeft) {
+// Loading creates nothing in the line's folder, not even for a moment: a probe file made under the
+// settings file's name and killed before it went would stand there as an empty settings file.
+TEST_F(TrevanRawLine, UpperCaseFilesLoadAndNoSettingsFileIsEverMade) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.path().c_str(), IN_CREATE | IN_DELETE | IN_MOVED_TO), 0);
     for (const char* stem : {"LINE07", "line07"}) {
         ASSERT_EQ(line_.Load(Name(stem)), 0) << stem;
         EXPECT_EQ(line_.GetPathName(), Name(stem));
         EXPECT_FALSE(fs::exists(dir_ / "LINE07.ini"));
         EXPECT_FALSE(fs::exists(dir_ / "line07.ini"));
     }
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "an entry was made or removed in the folder";
+    ::close(watch);
     const ICdpDataSource::SGprParam* p = line_.GprParamPtr();
     ASSERT_NE(p, nullptr);
     EXPECT_DOUBLE_EQ(p->step, 0.5 * 0.3048);  // feet in the header, metres for the chain

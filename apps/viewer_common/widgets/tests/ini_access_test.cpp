@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "testing/scratch_dir.h"
@@ -320,3 +322,57 @@ TEST_F(IniAccessTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Every name of `folder` linked into `into`: the very files a kill at that moment would leave.
+void LinkAll(const fs::path& folder, const fs::path& into) {
+    fs::create_directories(into);
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::create_hard_link(entry.path(), into / entry.path().filename());
+}
+
+/// The names of a folder.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A save of a line's settings file (or the programs' own) killed before any of its renames, links,
+// unlinks or flushes leaves the file whole, old or new, never empty or cut; and the next program that
+// reads the file leaves nothing of the dead save beside it.
+TEST_F(IniAccessTest, AKillAtAnyStepOfASaveLeavesTheFileWholeAndTheNextReadLeavesNoTemporary) {
+    const fs::path folder = dir_ / "set1";
+    fs::create_directories(folder);
+    const fs::path file = folder / "line 1.ini";
+    const std::string old = "[General]\r\nColour_Map=bone.cmp\r\nGain=3\r\n";
+    Put(file, old);
+    const fs::path steps = dir_ / "steps";
+    int step = 0;
+    {
+        Orlo::INIAccess ini;
+        ini.Initialize(file.string(), false);
+        const Orlo::CScopedSaveStepHook hook(
+            [&](Orlo::ESaveStep) { LinkAll(folder, steps / std::to_string(step++)); });
+        ini.WriteIni("General", "Gain", 12);
+    }
+    const std::string now = Bytes(file);
+    ASSERT_NE(now, old);
+    ASSERT_GE(step, 3);  // at least the flush of the new file, its rename and the folder's flush
+    for (int i = 0; i < step; ++i) {
+        SCOPED_TRACE("killed at step " + std::to_string(i));
+        fs::remove_all(folder);
+        LinkAll(steps / std::to_string(i), folder);
+        const std::string left = Bytes(file);
+        EXPECT_TRUE(left == old || left == now) << "the settings file holds " << left.size() << " bytes";
+        Orlo::INIAccess next;
+        next.Initialize(file.string(), false);
+        EXPECT_EQ(next.ReadIni("General", "Colour_Map", ""), "bone.cmp");
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"line 1.ini"});
+    }
+}
