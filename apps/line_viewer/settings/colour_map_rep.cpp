@@ -171,26 +171,34 @@ bool CColourMapRep::LoadColourSettings(const CViewParam& settings) {
     std::error_code error;
     if (!found || !fs::is_regular_file(*found, error)) {
         // Said once for each name; the image stays undrawn until another map is chosen.
-        if (missing_ != name && boxes_)
+        // Noted before it is said: a view drawn while the box is up says it no second time.
+        const bool said = missing_ == name;
+        missing_ = name;
+        if (!said && boxes_)
             boxes_(SBox{QString::asprintf("Unable to load colour map.\nFile %s\n does not exist.",
                                           given.string().c_str())
                             .toStdString(),
                         "Error", EBoxIcon::kInformation});
-        missing_ = name;
         return true;
     }
     missing_.clear();
     const auto time = fs::last_write_time(*found, error);
     const auto size = fs::file_size(*found, error);
     if (*found != loadedPath_ || time != loadedTime_ || size != loadedSize_) {
-        // A file that cannot be read says so itself; drawing goes on with what the map holds.
-        ++reads_;
-        map_->LoadColourMap(found->string(), 0, nullptr, [this](const std::string& text) {
-            if (boxes_) boxes_(SBox{text, "Error", EBoxIcon::kInformation});
-        });
+        // Taken as read before anything is said, so that a view drawn while the box is up reads it no
+        // second time and says nothing twice.
         loadedPath_ = *found;
         loadedTime_ = time;
         loadedSize_ = size;
+        ++reads_;
+        std::string refused;
+        if (map_->LoadColourMap(found->string(), 0, &refused) != 0) {
+            // A file that cannot be read (or holds more colours than a map may) says why, and the
+            // section is drawn with the default map meanwhile rather than with no colours at all.
+            map_->LoadColourMapFrom((dataFolder_ / "COLMAP").string(), kDefaultColourMapName,
+                                    kDefaultColourMapName);
+            if (boxes_) boxes_(SBox{refused, "Error", EBoxIcon::kInformation});
+        }
     }
     int sensitivity = s.sensitivity, contrast = s.contrast;
     map_->AdjustPercentages(&sensitivity, &contrast, false);

@@ -186,6 +186,8 @@ public:
     static void BuildAxisTitles(int axis, const IDisplaySource* source, CViewParam& target);
 };
 
+/// The colour map of a line whose settings name none, and the one drawn with when the named one is refused.
+inline constexpr const char* kDefaultColourMapName = "bone.cmp";
 /// True for a bare ".cmp" name: a colour-map name from a settings file names a file in the program's
 /// colour-map folder and nothing else.
 bool IsBareColourMapName(const std::string& name);

@@ -42,7 +42,7 @@ constexpr const char* kProcessing = "Processing";
 constexpr const char* kDefaults = "DEFAULTS";
 /// Parameter sets keep their line ends as these three characters in the file.
 constexpr std::string_view kSeparator = "\"!\"";
-constexpr const char* kDefaultColourMap = "bone.cmp";
+constexpr const char* kDefaultColourMap = kDefaultColourMapName;
 constexpr const char* kDefaultGpsConfiguration =
     "1,1,2,5,0,23,1,1,2,\", \",\"Lat: \",\"Long: \",\"E: \",\"N: \",\"Z: \"";
 constexpr std::array<const char*, kAxisCount> kDefaultIncrements{".2 m", "2 ns", ".5 m"};

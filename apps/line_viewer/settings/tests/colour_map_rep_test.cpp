@@ -14,6 +14,8 @@
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/tests/render_compare.h"
+#include "apps/line_viewer/settings/view_param.h"
+#include "apps/viewer_common/core/colour_map_file.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "legacy_chain/process_toolbox.h"
@@ -224,6 +226,43 @@ TEST_F(ColourMapRepTest, NamesOutsideTheFolderAndMissingFilesGiveNoImageAndOneMe
         EXPECT_EQ(messages_[0].rfind("Unable to load colour map.\nFile ", 0), 0u) << messages_[0];
     }
     EXPECT_EQ(rep.MapReads(), 0);
+}
+
+// A map refused for its size (more colours than a map may hold) says why, once, and the section is
+// drawn with the default map instead of with no colours at all.
+TEST_F(ColourMapRepTest, AMapRefusedForItsSizeSaysWhyAndTheDefaultMapDraws) {
+    Open(20, 32);
+    const fs::path folder = dir_ / "program" / "COLMAP";
+    fs::create_directories(folder);
+    fs::copy_file(ProgramData() / "COLMAP" / Trevan::kDefaultColourMapName,
+                  folder / Trevan::kDefaultColourMapName);
+    {
+        std::ofstream big(folder / "big.cmp");
+        big << "too many colours\n";
+        for (std::size_t i = 0; i <= Orlo::kMaxColourLines; ++i) big << "0.5,0.25,1\n";
+    }
+    CColourMapRep rep = Rep(dir_ / "program");
+    CViewParam params = Settings();
+    params.settings.colourMap = "big.cmp";
+    ORLOCBitmap bitmap;
+    SImageRect rect{0, 100, 19, 31};
+    ASSERT_TRUE(rep.GetImage(&bitmap, &params, &rect));
+    ASSERT_NE(bitmap.GetBitmap(), nullptr);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("a colour map holds at most 65536 colours"), std::string::npos)
+        << messages_[0];
+    // The default map's colours, the same as a line that names it draws with.
+    CColourMapRep reference = Rep(dir_ / "program");
+    CViewParam plain = Settings();
+    plain.settings.colourMap = Trevan::kDefaultColourMapName;
+    ORLOCBitmap expected;
+    SImageRect same{0, 100, 19, 31};
+    ASSERT_TRUE(reference.GetImage(&expected, &plain, &same));
+    EXPECT_EQ(*bitmap.GetBitmap(), *expected.GetBitmap());
+    // Drawn again: nothing more is said, and the file is not read again.
+    ASSERT_TRUE(rep.GetImage(&bitmap, &params, &rect));
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(rep.MapReads(), 1);
 }
 
 }  // namespace
