@@ -100,6 +100,31 @@ void MakeSchema(CDatabase& db, const fs::path& schema, const fs::path& defaults)
     make.Release();
 }
 
+/// Removes what killed saves of `target` left beside it: their temporaries (".NAME.tmp-XXXXXX") that no
+/// live process holds, and the journals SQLite made beside a temporary that is gone (its name with
+/// "-journal", "-wal" or "-shm"). A temporary still held is a live save's, and keeps its journal.
+void RemoveDeadScratchOf(const fs::path& target) {
+    RemoveStaleTemporaries(target);
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    std::vector<fs::path> orphans;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size() + 6);
+        if (std::none_of(std::begin(kCompanions), std::end(kCompanions),
+                         [&rest](const char* suffix) { return rest == suffix; }))
+            continue;
+        std::error_code gone;
+        const fs::path temporary = folder / name.substr(0, prefix.size() + 6);
+        if (fs::symlink_status(temporary, gone).type() == fs::file_type::not_found &&
+            fs::symlink_status(it->path(), gone).type() == fs::file_type::regular)
+            orphans.push_back(it->path());
+    }
+    for (const fs::path& orphan : orphans) fs::remove(orphan, ec);
+}
+
 /// Makes a database whole before it has its name: the schema and the default rows are written into a
 /// temporary file beside `path`, which is then renamed into place. A kill meanwhile leaves at most the
 /// temporary (which a later make removes), never a half-made database that every later open would
@@ -198,7 +223,9 @@ CInterpDatabase::CInterpDatabase(const fs::path& dbPath, const fs::path& default
     }
 
     // The defaults database is made whole when new (it is the user's, shared by every project), then
-    // opened on a connection of its own, kept open until the checks are done.
+    // opened on a connection of its own, kept open until the checks are done. What a make of it that was
+    // killed left beside it goes first, whether or not another start made it since.
+    RemoveDeadScratchOf(defaultsPath_);
     if (FileSize(defaultsPath_) == 0)
         MakeWhole(defaultsPath_, flags, programFolder_ / "create_globals.sql",
                   programFolder_ / "global_defaults.sql");

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "database/core/interp_database.h"
@@ -22,6 +23,7 @@
 #include "project/project.h"
 #include "project/project_p.h"
 #include "transform/coordinate_relationship.h"
+#include "utils/core/chelper.h"
 #include "utils/core/geometry/position.h"
 #include "utils/core/orlo_error.h"
 #include "utils/core/units/measure.h"
@@ -128,7 +130,12 @@ bool Project::GetSliceInfo(std::shared_ptr<DB::CDBCollection> grid, _SLICE_INFO&
     if (record.count < 1) {
         // The slice viewer puts its files in place as one group: one it was killed in the middle of is
         // finished (or rolled back) before anything of it is read.
-        FinishInterruptedSaves(FindExistingPath(*folder / "bounds.txt").value_or(*folder / "bounds.txt"));
+        FinishInterruptedSavesIn(*folder, [](const std::string& name) {
+            const std::string_view n(name);
+            return EqualsIgnoringAsciiCase(n, "bounds.txt") ||
+                   (n.size() > 10 && EqualsIgnoringAsciiCase(n.substr(0, 6), "slice_") &&
+                    EqualsIgnoringAsciiCase(n.substr(n.size() - 4), ".jpg"));
+        });
         const std::optional<fs::path> bounds = FindExistingPath(*folder / "bounds.txt");
         std::error_code ec;
         if (!bounds || !fs::is_regular_file(*bounds, ec)) return false;

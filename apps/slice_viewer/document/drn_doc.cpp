@@ -194,6 +194,8 @@ bool CDRNDoc::OpenSteps(const std::string& path) {
     }
     if (files_.LoadJqlXmlFile(&path) == 0 || !files_.Block())
         return Fail("Error Loading " + path + " XmlFile.");
+    // A close of this grid killed on the way is settled before anything of its hand-over is used again.
+    SettleSliceHandOverFolder(path);
 
     SLineSetSelection selection;
     selection.show = [this](const std::string& text, bool error) {

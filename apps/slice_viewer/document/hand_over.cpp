@@ -98,6 +98,14 @@ fs::path HandOverFolder(const fs::path& gridFile) {
     return FindExistingPath(folder).value_or(folder);
 }
 
+void SettleSliceHandOverFolder(const fs::path& gridFile) {
+    const fs::path folder = HandOverFolder(gridFile);
+    if (!IsRealFolder(folder)) return;
+    FinishInterruptedSavesIn(folder, [](const std::string& name) {
+        return IsSliceImageName(name) || EqualsIgnoringAsciiCase(name, kBoundsName);
+    });
+}
+
 double EffectiveSliceThickness(const SProcessParams& params) {
     double thickness = params.sliceByTime
                            ? params.sliceThickness.value * params.gprVelocity(kMetresPerNs) / 2.0
@@ -124,7 +132,7 @@ int WriteSliceHandOverFolder(const fs::path& gridFile, const SHandOverSlices* sl
     const fs::path bounds = FindExistingPath(folder / kBoundsName).value_or(folder / kBoundsName);
     // What a close that was killed left is finished or rolled back first, so that the old hand-over the
     // new one replaces is a whole one.
-    FinishInterruptedSaves(bounds);
+    SettleSliceHandOverFolder(gridFile);
     const fs::file_type boundsType = fs::symlink_status(bounds, ec).type();
     std::vector<fs::path> oldImages;
     if ((boundsType != fs::file_type::not_found && boundsType != fs::file_type::regular) ||

@@ -20,6 +20,12 @@ namespace Orlo::Kordel {
 /// The hand-over folder of a grid file: "temp" beside it.
 std::filesystem::path HandOverFolder(const std::filesystem::path& gridFile);
 
+/// Finishes or rolls back a close of the grid whose hand-over was killed on the way, and removes what it
+/// left (temporaries, old files kept aside, commit records) under the hand-over's own names, so that the
+/// folder is wholly the last close's or the one before. Called before anything of the folder is shown or
+/// rewritten; only a real folder is looked at.
+void SettleSliceHandOverFolder(const std::filesystem::path& gridFile);
+
 /// The thickness one slice stands for, in metres: a time thickness turned into depth with the velocity
 /// (two-way), less the overlap when there is one.
 double EffectiveSliceThickness(const SProcessParams& params);

@@ -1,6 +1,9 @@
 #include "apps/line_viewer/core/interp_database_keeper.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -167,6 +170,41 @@ TEST_F(InterpDatabaseKeeper, TheDefaultsDatabaseIsMadeWholeOrNotAtAll) {
         EXPECT_TRUE(keeper.WriteAndClose());
         EXPECT_EQ(Release(defaults), Release(work_ / "interp.sdb"));
         EXPECT_GT(Release(defaults), 0);
+    }
+    EXPECT_TRUE(shown_.empty());
+}
+
+// A make of the defaults database killed on the way leaves its temporary and the journal SQLite made
+// beside it; the next start removes both, whether the defaults were made meanwhile or not, and keeps a
+// live make's temporary and journal.
+TEST_F(InterpDatabaseKeeper, TheNextStartRemovesWhatAKilledMakeOfTheDefaultsLeft) {
+    const fs::path defaults = CInterpDatabaseKeeper::GetProjectDefaultsDbPath();
+    const fs::path folder = defaults.parent_path();
+    const std::string temporary = "." + defaults.filename().string() + ".tmp-Kx81qZ";
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made ? "the defaults made meanwhile" : "no defaults yet");
+        std::ofstream(folder / temporary) << "half a database";
+        std::ofstream(folder / (temporary + "-journal")) << "its journal";
+        // A journal whose temporary is someone else's live make stays with it.
+        const fs::path live = folder / ("." + defaults.filename().string() + ".tmp-Live00");
+        std::ofstream(live) << "a live make";
+        std::ofstream(folder / (live.filename().string() + "-journal")) << "its journal";
+        const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        {
+            CInterpDatabaseKeeper keeper(kApp, kVersion, Boxes());
+            keeper.OpenInterpDatabase(work_ / "interp.sdb");
+            EXPECT_TRUE(keeper.WriteAndClose());
+        }
+        EXPECT_TRUE(fs::exists(defaults));
+        EXPECT_FALSE(fs::exists(folder / temporary));
+        EXPECT_FALSE(fs::exists(folder / (temporary + "-journal")));
+        EXPECT_TRUE(fs::exists(live));
+        EXPECT_TRUE(fs::exists(folder / (live.filename().string() + "-journal")));
+        ::close(held);
+        fs::remove(live);
+        fs::remove(folder / (live.filename().string() + "-journal"));
     }
     EXPECT_TRUE(shown_.empty());
 }

@@ -699,3 +699,151 @@ TEST(HandOver, AKilledCloseLeavesTheOldOrTheNewHandOverWhole) {
 
 }  // namespace
 }  // namespace Orlo::Kordel
+
+namespace Orlo::Kordel {
+namespace {
+
+/// Names of a folder that a save keeps for itself: temporaries, old files kept aside, commit records.
+std::vector<std::string> SaveLitter(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string()[0] == '.') names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A close that shrinks the hand-over (47 slices to 23), killed before any rename, link, unlink or flush
+// of its commit and of the clean-up after it: the next start of the slice viewer (before it shows or
+// rewrites anything) and the project's next read each leave the folder wholly old or wholly new, with no
+// temporary, old file or commit record left.
+TEST(HandOver, AKillAtAnyStepOfACloseAndItsCleanUpLeavesNoLitterAfterTheNextStart) {
+    Orlo::Testing::ScratchDir home("kordel-handover-litter");
+    const fs::path start = fs::current_path();
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "tmp");
+    Orlo::Testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+    Orlo::Testing::ScopedEnv tmp("TMPDIR", home / "tmp");
+    const fs::path qrb = home / "site.qrb";
+    {
+        Orlo::Testing::FixtureProjectOptions options;
+        options.gridLineSet = true;
+        Orlo::Testing::FixtureProject fixture(options);
+        Orlo::Testing::PackFixtureProject(fixture, qrb);
+    }
+    Observer observer;
+    auto project =
+        std::make_shared<Project>(observer, false, std::make_shared<Orlo::Testing::RecordingMessenger>());
+    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", "3.3.0.0000", "GlobalDefaults.sqlite", nullptr));
+    project->FillCollectionCache();
+    const std::shared_ptr<DB::CDBCollection> grid = project->Collection("Grid1");
+    ASSERT_TRUE(grid);
+    const fs::path gridFile = project->WorkDir() / grid->Filename();
+    const fs::path temp = gridFile.parent_path() / "temp";
+    const fs::path kills = home / "kills";
+
+    const auto write = [&](int count, bool pcd, int version) {
+        SHandOverSlices slices;
+        slices.bounds = SRectMeasure(0, 4 + version, 4, 0);
+        slices.count = count;
+        slices.thickness = 0.05 * (version + 1);
+        slices.pcd = pcd;
+        slices.draw = [version](int slice, ORLOCBitmap& bitmap) {
+            return VersionDraw(version, slice, bitmap);
+        };
+        return WriteSliceHandOverFolder(gridFile, &slices);
+    };
+    ASSERT_EQ(write(47, true, 0), 48);
+    const std::map<std::string, std::string> old = HandOverFiles(temp);
+    std::vector<fs::path> steps;
+    {
+        const Orlo::CScopedSaveStepHook hook([&](Orlo::ESaveStep) {
+            const fs::path step = kills / std::to_string(steps.size());
+            fs::create_directories(step);
+            for (const auto& entry : fs::directory_iterator(temp))
+                fs::create_hard_link(entry.path(), step / entry.path().filename());
+            steps.push_back(step);
+        });
+        ASSERT_EQ(write(23, false, 1), 23);
+    }
+    const std::map<std::string, std::string> now = HandOverFiles(temp);
+    ASSERT_TRUE(SaveLitter(temp).empty());
+    // Past the renames: the old files kept aside, the names reserved for the removed images and the
+    // records go one by one, each a step.
+    ASSERT_GT(steps.size(), 2u * (24 + 24));
+
+    const auto restore = [&](const fs::path& step) {
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        for (const auto& entry : fs::directory_iterator(step))
+            fs::create_hard_link(entry.path(), temp / entry.path().filename());
+    };
+    const auto whole = [&](const std::map<std::string, std::string>& files) {
+        return files == now || files == old;
+    };
+    for (const fs::path& step : steps) {
+        SCOPED_TRACE("killed at step " + step.filename().string());
+        // The slice viewer's next start.
+        restore(step);
+        SettleSliceHandOverFolder(gridFile);
+        EXPECT_EQ(SaveLitter(temp), std::vector<std::string>{});
+        EXPECT_TRUE(whole(HandOverFiles(temp))) << "neither the old hand-over nor the new one";
+        // The project's next read.
+        restore(step);
+        project->ClearSliceInfo(grid->Id());
+        Project::_SLICE_INFO info;
+        fs::path image;
+        ASSERT_TRUE(project->GetSliceInfo(grid, info, image, false));
+        EXPECT_EQ(SaveLitter(temp), std::vector<std::string>{});
+        const std::map<std::string, std::string> files = HandOverFiles(temp);
+        EXPECT_TRUE(whole(files)) << "neither the old hand-over nor the new one";
+        EXPECT_EQ(info.count, files == now ? 23 : 47);
+    }
+    project.reset();
+    fs::current_path(start);
+}
+
+// Opening a grid settles what a killed close of it left before anything of its hand-over is used.
+TEST(HandOver, OpeningAGridSettlesAKilledCloseFirst) {
+    Closing c;
+    const fs::path temp = HandOverFolder(c.path);
+    fs::create_directories(temp);
+    const auto write = [&](int count, int version) {
+        SHandOverSlices slices;
+        slices.bounds = SRectMeasure(0, 4, 4, 0);
+        slices.count = count;
+        slices.thickness = 0.05;
+        slices.draw = [version](int slice, ORLOCBitmap& bitmap) {
+            return VersionDraw(version, slice, bitmap);
+        };
+        return WriteSliceHandOverFolder(c.path, &slices);
+    };
+    ASSERT_EQ(write(6, 0), 6);
+    const std::map<std::string, std::string> old = HandOverFiles(temp);
+    // Killed in the middle of the clean-up after the renames: the new files stand, and some of what the
+    // commit kept is still there.
+    const fs::path left = c.dir / "left";
+    int unlinks = 0;
+    {
+        const Orlo::CScopedSaveStepHook hook([&](Orlo::ESaveStep step) {
+            if (step != Orlo::ESaveStep::kUnlink || ++unlinks != 4 || fs::exists(left)) return;
+            fs::create_directories(left);
+            for (const auto& entry : fs::directory_iterator(temp))
+                fs::create_hard_link(entry.path(), left / entry.path().filename());
+        });
+        ASSERT_EQ(write(3, 1), 3);
+    }
+    const std::map<std::string, std::string> now = HandOverFiles(temp);
+    ASSERT_TRUE(fs::exists(left));
+    fs::remove_all(temp);
+    fs::create_directories(temp);
+    for (const auto& entry : fs::directory_iterator(left))
+        fs::create_hard_link(entry.path(), temp / entry.path().filename());
+    ASSERT_FALSE(SaveLitter(temp).empty());
+    auto doc = c.Open();
+    EXPECT_EQ(SaveLitter(temp), std::vector<std::string>{});
+    const std::map<std::string, std::string> files = HandOverFiles(temp);
+    EXPECT_TRUE(files == now || files == old);
+    doc.reset();
+}
+
+}  // namespace
+}  // namespace Orlo::Kordel
