@@ -124,6 +124,8 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
         ShowNotStandAlone();  // checked above: not reached
         return false;
     }
+    // A folder the suite never made was named and refused: the program ends without a change there.
+    if (folderRefused_) return false;
     memoryLimit_ = false;
     projectName_ = info.Project();
     units_ = info.Units();
@@ -136,6 +138,7 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
         if (containerFile_) openedFromShell_ = false;
         // The project manager's name of a line below the work folder: a name leading out of it is
         // refused, as on the channel.
+        if (!AcceptWorkFolder(WorkFolder())) return false;
         const std::optional<fs::path> path = Orlo::CheckedJoin(WorkFolder(), file);
         if (!path) RefuseLine(file);
         if (!(path && OpenDocumentFile(path->string())) && !containerFile_) {
@@ -161,7 +164,25 @@ void CVadro_ViewApp::ShowNotStandAlone() {
          "", EBoxIcon::kNone});
 }
 
+bool CVadro_ViewApp::AcceptWorkFolder(const fs::path& folder) {
+    if (folderRefused_) return false;
+    if (workFolderShare_) {
+        std::error_code ec;
+        if (fs::equivalent(workFolderShare_->Path(), folder, ec)) return true;
+    }
+    if (Orlo::CWorkFolderShare::Take(folder)) return true;
+    folderRefused_ = true;
+    ShowBox({"The folder\n" + folder.string() +
+                 "\nis not a work folder of VADRO_Project (it holds no work-folder lock).\nVQ_Trevan opens "
+                 "nothing there and changes nothing in it.\nPlease open the lines from VADRO_Project.",
+             "", EBoxIcon::kWarning});
+    return false;
+}
+
 bool CVadro_ViewApp::OpenProject(const std::string& path) {
+    // Only a folder a program of the suite made: no database, log or settings file is made, and none
+    // upgraded, anywhere else.
+    if (!AcceptWorkFolder(path)) return false;
     // The open project's edits are in its own database before another project's folder becomes current;
     // when they cannot be written the open project stays.
     if (prjList_->open && PrepareToQuit() != kIdYes) return false;
@@ -408,6 +429,7 @@ fs::path CVadro_ViewApp::WorkFolder() const {
 }
 
 void CVadro_ViewApp::OpenLineFile(const fs::path& path) {
+    if (!AcceptWorkFolder(WorkFolder())) return;
     OpenDocumentFile(path.string());
 }
 

@@ -188,12 +188,18 @@ private:
     /// opened or anything written. In a work folder a project manager made, gives the owner the right
     /// to write the line's files, as its unpacking may have left them read-only.
     bool PrepareLine(const std::string& path);
+    /// True when lines of the command line may open in `folder`: one a program of the suite made (it
+    /// holds the work-folder lock). Else the folder is named to the user, once, and nothing of the
+    /// command line opens: the program changes nothing in a folder it was not given by the suite.
+    bool AcceptWorkFolder(const std::filesystem::path& folder);
 
     SAppServices services_;
     std::filesystem::path iniPath_;
     int defaultViewerState_ = 0;
     bool memoryLimit_ = false;
     bool openedFromShell_ = false;
+    /// The command line named a folder no program of the suite made: none of its lines opens.
+    bool folderRefused_ = false;
     bool containerFile_ = false;
     std::string appName_;
     std::string partNumber_;

@@ -514,6 +514,9 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     context.programIni = app_.GetIniPath();
     context.dataFolder = app_.GetDataFolder();
     context.boxes = app_.Services().boxes;
+    // A colour map the view cannot use is said in the program's own boxes (a test's hook when it set
+    // one), also in an unattended run, which names every box on the standard error.
+    context.mapBoxes = [this](const SBox& box) { return app_.ShowBox(box); };
     auto* view = new CGprTrevan(*frame, document, std::move(context));
     view->SetShared(&app_.ViewShared());
     view->Setup().SetChoices(&app_.Services().setupChoices);

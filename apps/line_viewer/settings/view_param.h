@@ -143,6 +143,9 @@ struct SViewFileContext {
     std::filesystem::path programIni;  ///< "VQ_Trevan.ini", the defaults
     std::filesystem::path dataFolder;  ///< the program's folder, holding "COLMAP"
     BoxShower boxes;                   ///< none: no box is shown
+    /// What a line's view says of a colour map it cannot use (missing, unreadable, too large): the
+    /// program's own boxes, so that the user learns why the section is not drawn with it; none: `boxes`.
+    BoxShower mapBoxes;
 };
 
 class CViewParam {

@@ -1,14 +1,16 @@
 #pragma once
-// A project as the project manager hands it to the line viewer: a work folder with the lineset "set1"
-// of small synthetic lines, and the arguments it starts the viewer with.
+// A project as the project manager hands it to the line viewer: a work folder (with its lock) with the
+// lineset "set1" of small synthetic lines, and the arguments it starts the viewer with.
 
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "testing/synthetic/synthetic_line.h"
+#include "utils/files/work_folder.h"
 
 namespace Trevan::Testing {
 
@@ -27,6 +29,8 @@ inline std::filesystem::path WriteLinesetProject(const std::filesystem::path& ho
     options.traces = 12;
     options.samples = 16;
     for (const std::string& line : lines) Orlo::Testing::WriteSyntheticLine(work / folder / line, options);
+    // The work-folder lock of the project manager that made the folder.
+    std::ofstream(work / Orlo::CWorkFolder::kLockFile);
     return work;
 }
 

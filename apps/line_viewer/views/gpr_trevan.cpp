@@ -312,7 +312,8 @@ void CGprTrevan::ReloadColourMap() {
     // name another map or the file changed, so a rebuild (the first one at the first paint among them)
     // reads no file the line read as it opened, and a missing map is said once.
     if (!colourMapRep_)
-        colourMapRep_ = std::make_unique<CColourMapRep>(display_, context_.dataFolder, context_.boxes, this);
+        colourMapRep_ = std::make_unique<CColourMapRep>(
+            display_, context_.dataFolder, context_.mapBoxes ? context_.mapBoxes : context_.boxes, this);
     colourMapRep_->LoadColourSettings(viewParam_);
     // The legend's colour bar follows the map, made once per change rather than on every paint.
     if (const CColourMap* map = colourMapRep_->ColourMap())

@@ -135,7 +135,20 @@ std::string GetExistingFolder(std::string path) {
     return {};
 }
 
+namespace {
+thread_local CScopedProcessCount* processCountSeam = nullptr;
+}  // namespace
+
+CScopedProcessCount::CScopedProcessCount(int count) : count_(count), outer_(processCountSeam) {
+    processCountSeam = this;
+}
+
+CScopedProcessCount::~CScopedProcessCount() {
+    processCountSeam = outer_;
+}
+
 int CountProcessesNamed(const std::string& name) {
+    if (processCountSeam) return processCountSeam->count_;
     int count = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the viewers share, without windows: text and number formatting, parameter texts,
-// folder and process helpers, text anchoring and the last error's text. They hold no state. The
-// program's message box is in apps/viewer_common/widgets/message_box.h.
+// folder and process helpers, text anchoring and the last error's text. They hold no state but the
+// test seam of the process count. The program's message box is in apps/viewer_common/widgets/message_box.h.
 
 #include <QPoint>
 #include <QRect>
@@ -38,8 +38,25 @@ bool CreateFolderPath(const std::string& path);
 /// The path when it names a folder, else the nearest folder above it by cutting at separators; empty
 /// when none is left.
 std::string GetExistingFolder(std::string path);
-/// The running processes whose program's base name begins with `name`, ignoring case.
+/// The running processes whose program's base name begins with `name`, ignoring case. While a
+/// `CScopedProcessCount` lives on the calling thread, its count instead.
 int CountProcessesNamed(const std::string& name);
+/// While it lives, `CountProcessesNamed` answers `count` on this thread for every name, without looking
+/// at the machine: a test decides how many copies of a program run, whatever else runs beside it. Seams
+/// nest: an inner one stands in for the outer one while it lives.
+class CScopedProcessCount {
+public:
+    explicit CScopedProcessCount(int count);
+    ~CScopedProcessCount();
+    CScopedProcessCount(const CScopedProcessCount&) = delete;
+    CScopedProcessCount& operator=(const CScopedProcessCount&) = delete;
+
+private:
+    friend int CountProcessesNamed(const std::string& name);
+
+    int count_;
+    CScopedProcessCount* outer_;
+};
 /// Text-alignment flags: horizontal (flags & 6) 0 left, 2 right, else centre; vertical (flags & 24) 0
 /// top, 8 bottom, else the middle. The anchor point in `rect` (its right and bottom edges exclusive).
 QPoint GetAlignedPoint(unsigned flags, const QRect& rect);

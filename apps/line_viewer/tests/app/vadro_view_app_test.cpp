@@ -18,6 +18,7 @@
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "database/records/collections/collection.h"
+#include "testing/scratch_dir.h"
 #include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 #include "utils/files/work_folder.h"
@@ -46,6 +47,8 @@ protected:
         options.samples = 32;
         for (const std::string& line : lines)
             Orlo::Testing::WriteSyntheticLine(work / "set1" / line, options);
+        // Made as the project manager makes its work folders: with the work-folder lock.
+        std::ofstream(work / Orlo::CWorkFolder::kLockFile);
         return work;
     }
     /// What the project manager starts the viewer with for these lines of "set1".
@@ -94,7 +97,7 @@ std::map<std::string, unsigned> Modes(const fs::path& folder) {
     return modes;
 }
 
-// Started on a folder no project manager made, the viewer opens the line and changes no mode of
+// Started on a folder no project manager made, the viewer opens nothing and changes no mode of
 // anything there, the line's own files included. In a folder a project manager made (it holds the
 // folder's lock), only the opened line's files and their folder become writable for their owner; other
 // lines, other files and what a link leads to keep their modes.
@@ -114,6 +117,7 @@ TEST_F(ViewApp, OnlyTheOpenedLinesOfAProjectManagersFolderBecomeWritable) {
                 Orlo::Testing::WriteSyntheticLine(work / "set1" / line, options);
         } else {
             work = Project("plain", {"L", "M"});
+            fs::remove(work / Orlo::CWorkFolder::kLockFile);
         }
         std::ofstream(work / "notes.txt") << "notes";
         std::ofstream(home_ / "victim.txt") << "outside";
@@ -124,12 +128,18 @@ TEST_F(ViewApp, OnlyTheOpenedLinesOfAProjectManagersFolderBecomeWritable) {
         // As an unpacking may leave it: the line's folder read-only too.
         if (managers) fs::permissions(work / "set1", fs::perms::owner_read | fs::perms::owner_exec);
         const std::map<std::string, unsigned> before = Modes(work);
-        {
+        if (managers) {
             ModalScript script;
             CVadro_ViewApp app;
             ASSERT_TRUE(app.InitInstance(Options(work, {"L"})));
             EXPECT_EQ(app.GetAllDocuments().size(), 1u);
             EXPECT_TRUE(script.asked.empty()) << script.asked.front();
+        } else {
+            ModalScript script({Press(QMessageBox::Ok)});
+            CVadro_ViewApp app;
+            EXPECT_FALSE(app.InitInstance(Options(work, {"L"})));
+            EXPECT_TRUE(app.GetAllDocuments().empty());
+            EXPECT_EQ(script.asked.size(), 1u);
         }
         fs::current_path(start_);
         std::map<std::string, unsigned> after = Modes(work);
@@ -233,6 +243,69 @@ TEST_F(ViewApp, LineNamesLeadingOutOfTheWorkFolderAreRefusedAndWriteNothing) {
         fs::current_path(start_);
         EXPECT_EQ(Snapshot(outside), outsideBefore);
         EXPECT_EQ(Snapshot(work), workBefore);
+    }
+}
+
+/// Every entry of a folder, links not followed: its kind and mode, and its bytes or where it leads.
+std::map<std::string, std::string> ContentSnapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        std::string entry = std::to_string(st.st_mode) + " ";
+        if (S_ISLNK(st.st_mode))
+            entry += "-> " + fs::read_symlink(it->path()).string();
+        else if (S_ISREG(st.st_mode))
+            entry += Orlo::Testing::ReadFileBytes(it->path());
+        entries[fs::relative(it->path(), folder).string()] = entry;
+    }
+    return entries;
+}
+
+// Started by hand on a folder that no program of the suite made (no work-folder lock), in either form of
+// naming the line or with the line in the current folder, the viewer names the folder and ends: it makes
+// no database, log or settings file there, upgrades none it finds, and changes nothing at all.
+TEST_F(ViewApp, AFolderTheSuiteNeverMadeIsNamedAndLeftAsItWas) {
+    const fs::path foreign = home_ / "foreign";
+    fs::create_directories(foreign / "sub");
+    fs::create_directories(home_ / "elsewhere");
+    Orlo::Testing::SyntheticLineOptions options;
+    options.traces = 20;
+    options.samples = 32;
+    Orlo::Testing::WriteSyntheticLine(foreign / "sub" / "X", options);
+    std::ofstream(foreign / "interp.sdb") << "a database of an older release";
+    std::ofstream(foreign / "sub" / "notes.txt") << "the surveyor's notes";
+    fs::permissions(foreign / "sub" / "notes.txt",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_directory_symlink(home_ / "elsewhere", foreign / "sub" / "away");
+    const QString project = QString::fromStdString("-project=" + (home_ / "P.qrb").string());
+    const QString workdir = QString::fromStdString("-workdir=" + foreign.string());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool inFolder;  // started in the folder, without "-workdir="
+    } cases[] = {
+        {"the line as sub/X.HD", {project, workdir, "sub/X.HD"}, false},
+        {"the collection form", {project, workdir, "-collection=sub", "-coldir=sub", "-lf=X.HD"}, false},
+        {"in the current folder", {project, "-collection=sub", "-coldir=sub", "-lf=X.HD"}, true},
+    };
+    const std::map<std::string, std::string> before = ContentSnapshot(foreign);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.inFolder) fs::current_path(foreign);
+        {
+            ModalScript script({Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
+            CVadro_ViewApp app;
+            EXPECT_FALSE(app.InitInstance(c.arguments));
+            EXPECT_TRUE(app.GetAllDocuments().empty());
+            EXPECT_EQ(app.GetInterpDatabase(), nullptr);
+            ASSERT_EQ(script.asked.size(), 1u);
+            EXPECT_NE(script.asked[0].find(foreign.string() + "\nis not a work folder of VADRO_Project"),
+                      std::string::npos)
+                << script.asked[0];
+        }
+        fs::current_path(start_);
+        EXPECT_EQ(ContentSnapshot(foreign), before);
     }
 }
 

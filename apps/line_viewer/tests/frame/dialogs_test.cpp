@@ -26,7 +26,9 @@
 #include "apps/line_viewer/dialogs/splash_dlg.h"
 #include "apps/line_viewer/dialogs/text_edit.h"
 #include "apps/line_viewer/dialogs/toolbar_combo_box.h"
+#include "apps/line_viewer/tests/running_copy.h"
 #include "apps/viewer_common/core/file_version_info.h"
+#include "apps/viewer_common/core/general_helpers.h"
 #include "container/qrb.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"
@@ -231,9 +233,14 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     return entries;
 }
 
+// Recovery asks how many copies of the program run: this one alone, whatever else runs on the machine,
+// and another "VQ_Trevan" does run meanwhile.
 class Recovery : public LineViewerDialogs {
 protected:
-    void SetUp() override { fs::create_directories(home_ / "out"); }
+    void SetUp() override {
+        fs::create_directories(home_ / "out");
+        ASSERT_TRUE(other_.Started());
+    }
 
     /// A work folder as a program that died left it: a database, a manifest, a line; its lock free.
     static fs::path Plant(bool withManifest = true) {
@@ -264,6 +271,8 @@ protected:
     }
 
     int recoverShown_ = 0;
+    Testing::CRunningCopy other_{home_.path()};
+    Orlo::CScopedProcessCount alone_{1};
 };
 
 TEST_F(Recovery, AskMeLaterChangesNothing) {

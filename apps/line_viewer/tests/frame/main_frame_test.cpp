@@ -23,6 +23,8 @@
 #include "apps/line_viewer/frame/mod_tool_bar.h"
 #include "apps/line_viewer/tests/database_rows.h"
 #include "apps/line_viewer/tests/lineset_project.h"
+#include "apps/line_viewer/tests/running_copy.h"
+#include "apps/viewer_common/core/general_helpers.h"
 #include "container/qrb.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
@@ -447,6 +449,10 @@ TEST_F(MainFrame, TheFloatingProjectBarHasNoCloseBoxAlsoAfterDocking) {
 }
 
 TEST_F(MainFrame, StartUpOffersLeftBehindProjectsAndTheMenusReachTheAboutBoxAndHeaderWindows) {
+    // The program runs alone as far as it is told, while another "VQ_Trevan" runs on the machine.
+    const Testing::CRunningCopy other(home_.path());
+    ASSERT_TRUE(other.Started());
+    const Orlo::CScopedProcessCount alone(1);
     // A work folder a viewer that died left behind: its lock is free, it holds a project.
     Orlo::CWorkFolder left = Orlo::CWorkFolder::Make(Orlo::QRB::BaseDir().filename());
     const fs::path leftPath = left.Path();

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 #include "utils/core/units/numeric.h"
+#include "utils/files/work_folder.h"
 #include "utils/gpr/dt1_file.h"
 
 namespace Trevan {
@@ -83,6 +85,7 @@ protected:
     void Open(const std::vector<SLine>& lines) {
         const fs::path work = home_ / "work";
         fs::create_directories(work / "set1");
+        std::ofstream(work / Orlo::CWorkFolder::kLockFile);  // a work folder of the project manager's
         QStringList arguments{"-units=m",
                               QString::fromStdString("-project=" + (home_ / "P.qrb").string()),
                               QString::fromStdString("-workdir=" + work.string()),
