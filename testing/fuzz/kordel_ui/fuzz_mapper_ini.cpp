@@ -1,0 +1,99 @@
+// The slice viewer's settings file ("VQ_Mapper.ini" in the user's configuration folder) is edited by hand
+// and copied between machines: any bytes must give the view settings and the processing parameters, or be
+// refused, never crash, and every read writes its value back so that the file holds the settings after.
+// The file lies in a private folder that goes with the process.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <QGuiApplication>
+
+#include "apps/slice_viewer/document/drn_settings_store.h"
+#include "apps/viewer_common/widgets/ini_access.h"
+#include "gridfile/blocks/jql_settings_block.h"
+#include "testing/fuzz_private_dir.h"
+#include "utils/core/orlo_error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& Dir() {
+    return Orlo::Testing::FuzzPrivateDir("fuzz_mapper_ini");
+}
+
+Orlo::Kordel::SSettingsGrid Grid() {
+    Orlo::Kordel::SSettingsGrid grid;
+    grid.xLines = 3;
+    grid.yLines = 2;
+    grid.maxDepth = [](const Orlo::SMeasure&) { return Orlo::SMeasure(1.5, Orlo::UNIT_TYPE::METER); };
+    grid.averageLineSeparation = [](Orlo::SMeasure& s) {
+        s = Orlo::SMeasure(0.5, Orlo::UNIT_TYPE::METER);
+        return true;
+    };
+    grid.dataBounds = [](Orlo::SRectMeasure& b, int type) {
+        b = Orlo::SRectMeasure(0, 10.0 + type, 20.0, 0);
+        return true;
+    };
+    return grid;
+}
+
+void Put(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication application(*argc, *argv);
+    Dir();
+    if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
+        // What a fresh file fills itself with on a first read.
+        const fs::path fresh = Dir() / "fresh.ini";
+        {
+            Orlo::INIAccess ini;
+            ini.Initialize(fresh.string(), false);
+            Orlo::Kordel::SDRNSettings settings;
+            int maxName = 0;
+            Orlo::CJqlSettingsBlock_V110 acquisition;
+            acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
+            acquisition.frequency = 250.0;
+            Orlo::Kordel::LoadViewSettingsFromIni(ini, settings, Grid(), maxName);
+            Orlo::Kordel::LoadProcessParamsFromIni(ini, settings, Grid(), &acquisition);
+        }
+        std::ifstream in(fresh, std::ios::binary);
+        Put(fs::path(dir) / "seed_fresh", std::string(std::istreambuf_iterator<char>(in), {}));
+        Put(fs::path(dir) / "seed_odd",
+            "[General]\r\nColour_Map=../x.cmp\r\n[Processing]\r\nGPR_Velocity=0.1 "
+            "ft/ns\r\nSlice_Thickness=-3\r\n"
+            "Gain_Mode=7\r\nXY_Slice=9\r\nData_Limit_Type=-1\r\n");
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fs::path file = Dir() / "VQ_Mapper.ini";
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    try {
+        Orlo::INIAccess ini;
+        ini.Initialize(file.string(), true);
+        Orlo::Kordel::SDRNSettings settings;
+        int maxName = 0;
+        Orlo::CJqlSettingsBlock_V110 acquisition;
+        acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
+        acquisition.frequency = 250.0;
+        Orlo::Kordel::LoadViewSettingsFromIni(ini, settings, Grid(), maxName);
+        Orlo::Kordel::LoadProcessParamsFromIni(ini, settings, Grid(), &acquisition);
+        Orlo::Kordel::CalculateOptimumSliceThickness(settings, &acquisition);
+    } catch (const Orlo::CError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}
