@@ -1,13 +1,15 @@
 #pragma once
-// Another copy of the line viewer running on the machine, as far as a count of processes by name can
-// tell: a program named "VQ_Trevan" (a copy of sleep) started in a test's folder, killed and reaped when
-// the object goes.
+// Other copies of the line viewer running on the machine, as far as a count of processes by name can
+// tell: a program named "VQ_Trevan" (a copy of sleep) started from a test's folder, twice by default (as
+// many as a running viewer and one more copy beside it: the test program itself has another name), killed
+// and reaped when the object goes.
 
 #include <signal.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/child_process.h"
 
@@ -15,17 +17,21 @@ namespace Trevan::Testing {
 
 class CRunningCopy {
 public:
-    /// Starts "VQ_Trevan" from `folder` (which must be the test's own); Started() says whether it runs.
-    explicit CRunningCopy(const std::filesystem::path& folder) : program_(folder / "VQ_Trevan") {
+    /// Starts `copies` of "VQ_Trevan" from `folder` (which must be the test's own); Started() says
+    /// whether they all run.
+    explicit CRunningCopy(const std::filesystem::path& folder, int copies = 2)
+        : program_(folder / "VQ_Trevan") {
         std::error_code ec;
         std::filesystem::copy_file("/bin/sleep", program_, std::filesystem::copy_options::overwrite_existing,
                                    ec);
-        if (!ec) pid_ = Orlo::Testing::SpawnProgram({program_.string(), "600"});
+        for (int i = 0; !ec && i < copies; ++i)
+            pids_.push_back(Orlo::Testing::SpawnProgram({program_.string(), "600"}));
     }
     ~CRunningCopy() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            Orlo::Testing::WaitForExit(pid_);
+        for (const pid_t pid : pids_) {
+            if (pid <= 0) continue;
+            ::kill(pid, SIGKILL);
+            Orlo::Testing::WaitForExit(pid);
         }
         std::error_code ec;
         std::filesystem::remove(program_, ec);
@@ -33,11 +39,15 @@ public:
     CRunningCopy(const CRunningCopy&) = delete;
     CRunningCopy& operator=(const CRunningCopy&) = delete;
 
-    bool Started() const { return pid_ > 0; }
+    bool Started() const {
+        for (const pid_t pid : pids_)
+            if (pid <= 0) return false;
+        return !pids_.empty();
+    }
 
 private:
     std::filesystem::path program_;
-    pid_t pid_ = -1;
+    std::vector<pid_t> pids_;
 };
 
 }  // namespace Trevan::Testing
