@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -85,19 +86,25 @@ struct SAnswer {
     std::filesystem::path file;
     bool isFile = false;
     std::vector<std::filesystem::path> moreFiles;
+    /// The file type chosen in a file dialog before the file, as its name filter reads; none: as offered.
+    QString nameFilter;
 };
 inline SAnswer Press(QMessageBox::StandardButton button) {
-    return {button, {}, false, {}};
+    return {button, {}, false, {}, {}};
 }
 inline SAnswer SaveTo(const std::filesystem::path& file) {
-    return {QMessageBox::NoButton, file, true, {}};
+    return {QMessageBox::NoButton, file, true, {}, {}};
+}
+/// A file dialog accepted with `file` after the type `nameFilter` was chosen in it.
+inline SAnswer SaveAs(const std::filesystem::path& file, const QString& nameFilter) {
+    return {QMessageBox::NoButton, file, true, {}, nameFilter};
 }
 inline SAnswer CancelDialog() {
-    return {QMessageBox::NoButton, {}, true, {}};
+    return {QMessageBox::NoButton, {}, true, {}, {}};
 }
 /// Several files of one folder, in this order, for a dialog that takes several (at least one file).
 inline SAnswer OpenFiles(std::vector<std::filesystem::path> files) {
-    SAnswer answer{QMessageBox::NoButton, files.at(0), true, {}};
+    SAnswer answer{QMessageBox::NoButton, files.at(0), true, {}, {}};
     answer.moreFiles.assign(files.begin() + 1, files.end());
     return answer;
 }
@@ -114,8 +121,9 @@ public:
     std::vector<std::string> asked;
     /// The default button of each dialog shown (none for a file dialog), in the order of `asked`.
     std::vector<QMessageBox::StandardButton> defaults;
-    /// The default suffix and the file first offered by the last file dialog, and its name filters.
-    QString suffix, offered;
+    /// The default suffix, the file first offered, the folder it opened in and the text of its accept button
+    /// (as first shown) of the last file dialog, and its name filters.
+    QString suffix, offered, folder, acceptText;
     QStringList filters;
     int unexpected = 0;
     bool Finished() const { return answers_.empty(); }
@@ -143,6 +151,12 @@ private:
             defaults.push_back(QMessageBox::NoButton);
             suffix = files->defaultSuffix();
             offered = files->selectedFiles().value(0);
+            folder = files->directory().absolutePath();
+            acceptText.clear();
+            if (auto* buttons = files->findChild<QDialogButtonBox*>())
+                for (QAbstractButton* button : buttons->buttons())
+                    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                        acceptText = button->text();
             filters = files->nameFilters();
             if (answers_.empty() || !answer.isFile) {
                 ++unexpected;
@@ -150,6 +164,7 @@ private:
             }
             answers_.pop_front();
             if (answer.file.empty()) return dialog.reject();
+            if (!answer.nameFilter.isEmpty()) files->selectNameFilter(answer.nameFilter);
             if (answer.moreFiles.empty()) {
                 files->selectFile(QString::fromStdString(answer.file.string()));
             } else {

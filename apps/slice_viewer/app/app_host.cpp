@@ -21,12 +21,23 @@ Ui::EBoxButton CAppHost::ShowBox(const Ui::SBox& box) {
 }
 
 std::string CAppHost::AskSavePath(const Ui::SFileRequest& request) {
-    if (app_.Services().saveFileName) return app_.Services().saveFileName(request);
-    return AskSaveFileName(app_.MainFrame(),
-                           QString::fromStdString(request.title.empty() ? "Save As" : request.title), {},
-                           QString::fromStdString(request.filter), QString::fromStdString(request.extension),
-                           QString::fromStdString(request.proposed), QStringLiteral("Kordel"))
-        .toStdString();
+    const std::string chosen =
+        app_.Services().saveFileName
+            ? app_.Services().saveFileName(request)
+            : AskSaveFileName(
+                  app_.MainFrame(), QString::fromStdString(request.title.empty() ? "Save As" : request.title),
+                  {}, QString::fromStdString(request.filter), QString::fromStdString(request.extension),
+                  QString::fromStdString(request.proposed), QStringLiteral("Kordel"))
+                  .toStdString();
+    if (!chosen.empty()) app_.SetLastSaveFolder(std::filesystem::path(chosen).parent_path());
+    return chosen;
+}
+
+std::filesystem::path CAppHost::SaveFolder() const {
+    std::error_code ec;
+    for (const std::filesystem::path& folder : {app_.LastSaveFolder(), app_.ProjectFolder()})
+        if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return folder;
+    return {};
 }
 
 std::filesystem::path CAppHost::ProgramFolder() const {

@@ -16,6 +16,7 @@ public:
     Ui::EBoxButton ShowBox(const Ui::SBox& box) override;
     std::string AskSavePath(const Ui::SFileRequest& request) override;
 
+    std::filesystem::path SaveFolder() const override;
     std::filesystem::path ProgramFolder() const override;
     void Log(const std::string& text) override;
     bool ChooseGrid(const std::vector<std::string>& names, const std::vector<uint32_t>& flags,

@@ -179,6 +179,10 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
     frame_->SetTargetsAfterView({docCommands_.get(), frame_.get(), appCommands_.get()});
 
     const std::string grid = GridArgument(arguments);
+    // What the viewer saves goes beside the project by default, never into its private work folder.
+    for (const QString& argument : arguments)
+        if (argument.startsWith(QStringLiteral("-project=")))
+            projectFolder_ = fs::path(argument.mid(9).toStdString()).parent_path();
 
     clock_ = std::make_unique<CAppClock>(&ini_, CAppClock::ProgramVersion());
     while (clock_->SetRunState(1) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));

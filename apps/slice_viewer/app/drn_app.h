@@ -69,6 +69,12 @@ public:
     Ui::EBoxButton ShowBox(const std::string& text, Ui::EBoxIcon icon);
 
     const std::filesystem::path& GetAppPath() const { return programFolder_; }
+    /// The folder of the project the project manager started the viewer for ("-project="); empty when
+    /// started on a grid alone.
+    const std::filesystem::path& ProjectFolder() const { return projectFolder_; }
+    /// The folder the user last saved a file to in this run; empty before the first.
+    const std::filesystem::path& LastSaveFolder() const { return lastSaveFolder_; }
+    void SetLastSaveFolder(std::filesystem::path folder) { lastSaveFolder_ = std::move(folder); }
     INIAccess& Ini() { return ini_; }
     const std::filesystem::path& IniPath() const { return iniPath_; }
     const std::string& GetInternalName() const { return internalName_; }
@@ -125,6 +131,8 @@ private:
     INIAccess ini_{"Kordel"};
     std::filesystem::path iniPath_;
     std::filesystem::path programFolder_;
+    std::filesystem::path projectFolder_;
+    std::filesystem::path lastSaveFolder_;
     CBusyIndicator busy_;
     int tempFiles_ = 3;
     bool fidsVisible_ = true;

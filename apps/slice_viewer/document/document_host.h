@@ -44,6 +44,9 @@ public:
     std::string AskSavePath(const Ui::SFileRequest& /*request*/) override { return {}; }
 
     // ---- the slice viewer's own ----
+    /// The folder a file dialog of the document's exports opens in: the one saved to last in this run,
+    /// else the project's; empty: the grid file's own.
+    virtual std::filesystem::path SaveFolder() const { return {}; }
     /// The program folder, where the colour maps and the KMZ logo lie; empty: the running program's.
     virtual std::filesystem::path ProgramFolder() const { return {}; }
     /// Writes a report to the program's log.

@@ -576,6 +576,8 @@ void CDRNDoc::ImportLinesGPSData() {
     }
     if (report.empty()) return;
     host_->Log(report);
+    if (report == gpsReportShown_) return;
+    gpsReportShown_ = report;
     ShowMessage(report);
 }
 

@@ -162,7 +162,8 @@ public:
     /// The survey date "yyyy-mm-dd": the earlier valid one of the job's and the data's creation date;
     /// `text` stays as it was without one.
     void GetSiteInfoText(std::string& text);
-    /// Imports the GPS and topography files of every line; a non-empty report is shown once and logged.
+    /// Imports the GPS and topography files of every line; a non-empty report is logged, and shown unless
+    /// it is the one shown last (the files are read again when the grid is tied to GPS).
     void ImportLinesGPSData();
     int MaxNameLength() const { return maxNameLength_; }
     uint32_t HyperbolaColour() const { return hyperbolaColour_; }
@@ -259,6 +260,7 @@ private:
     CJqlGprDataFiles files_;
     std::string path_;
     std::string title_;
+    std::string gpsReportShown_;
     CFocusEntryList focus_;
     CGPSData gps_{0};
     std::unique_ptr<CProcessedLineMng> mng_;

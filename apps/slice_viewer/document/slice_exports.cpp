@@ -41,6 +41,13 @@ constexpr const char* kNoGpsText =
     "A KMZ file cannot be exported because no relationship between the local and global coordinate "
     "system has been defined.\n";
 
+/// The name `stem` proposed in the folder the document's host offers, else beside the grid file.
+std::string ProposedPath(CDRNDoc& document, const std::string& stem) {
+    fs::path folder = document.Host().SaveFolder();
+    if (folder.empty()) folder = fs::path(document.GetPathName()).parent_path();
+    return folder.empty() ? stem : (folder / stem).string();
+}
+
 /// The chosen file's extension without the dot, lower case.
 std::string ExtensionOf(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
@@ -115,7 +122,8 @@ void CSliceExports::OnExportVoxler() {
     if (document_.DataFiles().Block() &&
         document_.DataFiles().Block()->GetLineSet(set, document_.Current().lineSet) > 0)
         proposed += set.name;
-    const std::string chosen = document_.Host().AskSavePath({"", kVolumeFilter, "hdf", proposed});
+    const std::string chosen =
+        document_.Host().AskSavePath({"", kVolumeFilter, "hdf", ProposedPath(document_, proposed)});
     if (chosen.empty()) return;
     const std::string extension = ExtensionOf(chosen);
     CExportBusy busy(document_);
@@ -137,9 +145,9 @@ void CSliceExports::OnExportSlices(bool currentOnly) {
     std::replace(proposed.begin(), proposed.end(), '#', '_');
     const bool tied = document_.GpsSettings().localWorld.mode != 0;
     const std::string defaultType = tied ? "kmz" : "grd";
-    const std::string chosen =
-        document_.Host().AskSavePath({currentOnly ? "Export current slice" : "Export slices",
-                                      tied ? kSliceFilter : kUntiedSliceFilter, defaultType, proposed});
+    const std::string chosen = document_.Host().AskSavePath(
+        {currentOnly ? "Export current slice" : "Export slices", tied ? kSliceFilter : kUntiedSliceFilter,
+         defaultType, ProposedPath(document_, proposed)});
     if (chosen.empty()) return;
     // A name without an extension takes the dialog's default type.
     std::string extension = ExtensionOf(chosen);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,7 +43,7 @@ protected:
             file = home_ / "grid" / name;
         }
         app_ = std::make_unique<CDRNApp>();
-        ASSERT_TRUE(app_->InitInstance({"-units=m", QString::fromStdString(file.string())}));
+        ASSERT_TRUE(app_->InitInstance(QStringList(options_) << QString::fromStdString(file.string())));
         QCoreApplication::processEvents();
         frame_ = app_->MainFrame();
         const std::vector<CChildFrame*> windows = frame_->ChildFrames();
@@ -63,6 +64,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    /// The options StartOn passes before the grid file.
+    QStringList options_{QStringLiteral("-units=m")};
     Orlo::Testing::PrivateHome home_;
     Orlo::Testing::ScopedEnv data_{"XDG_DATA_HOME", home_ / "data"};
     std::unique_ptr<CDRNApp> app_;

@@ -114,7 +114,8 @@ TEST(DocExports, TheCurrentSliceAloneIsOneFileAndTheSliceStays) {
     doc->SetCurrentSlice(3);
     e.chosen = (e.dir / "out" / "site_2.csv").string();
     CSliceExports(*doc).OnExportSlices(true);
-    EXPECT_EQ(e.proposals.back(), "site_2");
+    // Proposed beside the grid file when the program names no other folder.
+    EXPECT_EQ(e.proposals.back(), (e.dir / "site_2").string());
     EXPECT_EQ(e.titles.back(), "Export current slice");
     const std::vector<std::string> out = e.Out();
     ASSERT_EQ(out.size(), 1u);
@@ -150,7 +151,7 @@ TEST(DocExports, TheVolumeIsWrittenByTheChosenExtension) {
         SCOPED_TRACE(c.name);
         e.chosen = (e.dir / "out" / c.name).string();
         CSliceExports(*doc).OnExportVoxler();
-        EXPECT_EQ(e.proposals.back(), "site - G");  // the grid's line set
+        EXPECT_EQ(e.proposals.back(), (e.dir / "site - G").string());  // the grid's line set
         if (c.head.empty()) {
             EXPECT_FALSE(fs::exists(e.chosen));
         } else {

@@ -424,5 +424,85 @@ TEST_F(ProgramCommandsTest, AGridWithGpsIsTiedByTheUsersCommandAndItsKmzExports)
     EXPECT_TRUE(script.asked.empty()) << script.asked.front();
 }
 
+// A grid whose GPS file holds a bad sentence shows its GPS notice when it opens; tying it to GPS reads
+// the files again but does not show the same notice a second time.
+TEST_F(ProgramCommandsTest, TyingToGpsShowsTheGpsNoticeOnlyOnce) {
+    Grid grid = DiffractorGrid();
+    for (GridLine& l : grid.lines) l.gpsText = TrackAlong(l, grid);
+    std::string& text = grid.lines[0].gpsText;
+    const size_t star = text.find('*', text.find('*') + 1);
+    ASSERT_NE(star, std::string::npos);
+    text[star + 1] = text[star + 1] == '0' ? '1' : '0';  // the second sentence's checksum fails
+    Orlo::Testing::ModalScript script(
+        {Orlo::Testing::Press(QMessageBox::Ok), Orlo::Testing::Press(QMessageBox::Ok)});
+    StartOn(grid);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(script.asked.size(), 1u) << "the GPS notice at opening";
+    Show(planFrame_);
+    frame_->Commands().UpdateAll();
+    ASSERT_TRUE(frame_->Commands().Execute(kIdTieToGps));
+    EXPECT_EQ(planFrame_->Document().GpsSettings().localWorld.mode, 1);
+    EXPECT_EQ(script.asked.size(), 1u) << "the same notice again";
+    EXPECT_EQ(script.unexpected, 0);
+}
+
+// Each export of the File menu through its own file dialog, a type chosen and a name typed without an
+// extension: the chosen type is written, with its extension. The dialog is a save dialog that opens
+// beside the project the viewer was started for (never in the grid's private work folder), then where
+// the user saved last.
+TEST_F(ProgramCommandsTest, AnExportWritesTheTypeChosenInItsDialog) {
+    const fs::path project = home_ / "projects";
+    fs::create_directories(project);
+    options_ << QString::fromStdString("-project=" + (project / "site.qrb").string())
+             << QString::fromStdString("-workdir=" + (home_ / "grid").string());
+    StartOn(DiffractorGrid());
+    ASSERT_FALSE(HasFatalFailure());
+    Show(planFrame_);
+    CDRNDoc& doc = planFrame_->Document();
+    doc.GpsSettings().localWorld.mode = 1;  // tied, so that a KMZ is offered
+    app_->Services().launcher = std::make_shared<CRecordingLauncher>();
+    const size_t slices = doc.GetProcessedLineMng()->Slices().size();
+    ASSERT_GT(slices, 1u);
+    struct Case {
+        int command;
+        const char* filter;
+        const char* name;
+        const char* extension;
+        size_t files;
+    };
+    const Case cases[] = {
+        {kIdExportAllSlices, "Surfer ASCII grid (*.grd)", "grids", ".grd", slices},
+        {kIdExportAllSlices, "Comma Separated Values (*.csv)", "points", ".csv", slices},
+        {kIdExportAllSlices, "Google Earth (*.kmz)", "map", ".kmz", 1},
+        {kIdExportCurrentSlice, "Surfer ASCII grid (*.grd)", "one", ".grd", 1},
+        {kIdExportCurrentSlice, "Comma Separated Values (*.csv)", "one", ".csv", 1},
+        {kIdExportVolume, "XYZ-Amplitude pairs (*.csv)", "volume", ".csv", 1},
+        {kIdExportVolume, "Voxler HDF file (*.hdf)", "volume", ".hdf", 1},
+    };
+    fs::path last = project;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " " + c.name);
+        const fs::path out = home_ / "out" / std::to_string(++n);
+        fs::create_directories(out);
+        Orlo::Testing::ModalScript script(
+            {Orlo::Testing::SaveAs(out / c.name, QString::fromLatin1(c.filter))});
+        ASSERT_TRUE(frame_->Commands().Execute(c.command));
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(script.unexpected, 0) << (script.asked.empty() ? "" : script.asked.back());
+        EXPECT_EQ(script.folder.toStdString(), last.string());
+        EXPECT_EQ(QString(script.acceptText).remove('&'), QStringLiteral("Save"));
+        size_t written = 0;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            const std::string file = entry.path().filename().string();
+            EXPECT_EQ(entry.path().extension(), c.extension) << file;
+            EXPECT_EQ(file.rfind(c.name, 0), 0u) << file;
+            ++written;
+        }
+        EXPECT_EQ(written, c.files);
+        last = out;
+    }
+}
+
 }  // namespace
 }  // namespace Orlo::Kordel::Testing
