@@ -216,6 +216,7 @@ bool QrbJql120::LoadSettings(const fs::path& path) {
         s.background_subtraction = true;
         if (GetSubNodeText(text, "BackgroundSubtraction", nullptr) && text != "Y")
             s.background_subtraction = false;
+        s.slice_by_time = GetSubNodeText(text, "SliceByTime", nullptr) && text == "Y";
         ParentNode(nullptr);
     }
     if (s.created_by.empty() && ChildNode("CreatedBy", Find)) {

@@ -25,6 +25,8 @@ struct JqlSliceSettings {
     std::array<double, 3> gain_values{0.0, 0.0, 0.0};  ///< media attenuation, start gain, maximum gain
     double velocity_m_per_ns = 0.1;
     bool background_subtraction = true;
+    /// The slices are cut in two-way time (their spacing was handed over as depth at the velocity).
+    bool slice_by_time = false;
 };
 
 /// The grid document over an XML document (the version written is "1.2.0"). Not copyable.

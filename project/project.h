@@ -318,8 +318,9 @@ public:
     /// The id of the last grid registered from a grid file in the work folder, whose slice-viewer
     /// settings are kept for each grid it registers; 0 when it holds none.
     int ReadGrid(const char* jql);
-    /// False, leaving the file as it was, when the grid file could not be updated and saved.
-    bool UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid);
+    /// False, leaving the file as it was, when the grid file could not be updated and saved; then `why`
+    /// (when given) says what stood in the way.
+    bool UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid, std::string* why = nullptr);
     EGridState GetGridState(std::shared_ptr<DB::CDBCollection> grid);
 
     // Attachments.
@@ -348,8 +349,11 @@ public:
     bool SetSliceIdx(int index, bool recompute);
     /// The slice index, or -1 with `count` 0 when no slices are known.
     int GetSliceIdx(int& count);
-    /// The current depth with its unit, or empty.
+    /// The current depth with its unit, or empty; for slices cut in time (SlicesByTime), the current
+    /// two-way time in nanoseconds.
     std::string GetSliceDepthStr();
+    /// Whether every grid with slices has them cut in time, not depth.
+    bool SlicesByTime() const;
     void ClearSliceInfo(int gridId);
     void DeleteSlices(std::shared_ptr<DB::CDBCollection> grid);
     /// Whether the settings were read.

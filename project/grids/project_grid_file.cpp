@@ -63,20 +63,23 @@ bool UpdateLineNode(QrbJql120& document, DB::CDBGprLine& line, const SGprParam& 
 
 }  // namespace
 
-bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid) {
-    if (!grid || !db_ || !grid->IsGrid()) return false;
-    const std::optional<std::filesystem::path> file = CheckedJoin(WorkDir(), grid->Filename().string());
-    if (!file) {
-        LogLine("UpdateCollectionJQL: the grid file " + grid->Filename().string() +
-                " does not lie in the project's folder");
+bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid, std::string* why) {
+    // Logged, and told to the caller who asks.
+    const auto fail = [this, why](const std::string& reason) {
+        LogLine("UpdateCollectionJQL: " + reason);
+        if (why) *why = reason;
         return false;
-    }
+    };
+    if (!grid || !db_ || !grid->IsGrid()) return fail("no grid is selected");
+    const std::optional<std::filesystem::path> file = CheckedJoin(WorkDir(), grid->Filename().string());
+    if (!file)
+        return fail("the grid file " + grid->Filename().string() + " does not lie in the project's folder");
     QrbJql120 document;
     try {
-        if (document.Load(*file) != 1) return false;
+        if (document.Load(*file) != 1)
+            return fail("the grid file " + grid->Filename().string() + " cannot be read");
     } catch (const CError& e) {
-        LogLine("UpdateCollectionJQL: " + std::string(e.what()));
-        return false;
+        return fail(e.what());
     }
 
     // The collection's lines in their natural order; the last line that reaches its node decides.
@@ -84,6 +87,7 @@ bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid) {
     for (DB::record_iter<const DB::CDBGprLine> it(*db_, grid->Id()), end(*db_, 0); it != end; ++it)
         lines.push_back(it->Id());
     bool result = false;
+    std::size_t unreadable = 0;
     for (const int32_t id : lines) {
         const std::shared_ptr<DB::CDBGprLine> line = grid->Line(id);
         // A line without its header row has no name to look for (and no settings to write).
@@ -91,10 +95,20 @@ bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid) {
             continue;
         const std::shared_ptr<GprParam> header = line->ReloadGprParam();
         const std::shared_ptr<SGprParam> values = header ? header->GetGprParam() : nullptr;
-        if (!values) continue;
+        // A header that could not be loaded gives no settings of the line: none are written for it.
+        if (!values || (line->Status() &
+                        (DB::CDBGprLine::STATUS_HD_UNREADABLE | DB::CDBGprLine::STATUS_HD_MISSING)) != 0) {
+            ++unreadable;
+            continue;
+        }
         result = UpdateLineNode(document, *line, *values);
     }
-    if (!result) return false;
+    if (lines.empty()) return fail("the grid has no lines");
+    if (unreadable == lines.size())
+        return fail("none of the grid's " + std::to_string(lines.size()) +
+                    " line(s) could be read; their files are missing or damaged");
+    if (!result)
+        return fail("the grid file " + grid->Filename().string() + " could not be brought up to date");
 
     // The grid's tie to GPS: grid points (0, 0) and (0, 10) in UTM, then in latitude and longitude. Only a
     // project tied to the earth has one to give; anything else in the file would tie the grid to a place
@@ -124,14 +138,10 @@ bool Project::UpdateCollectionJQL(std::shared_ptr<DB::CDBCollection> grid) {
     // The import leaves the grid file read-only: it gets its write bit back now that there is something to
     // write, and is saved by name, since the document settled at loading that a read-only file stays as
     // it is.
-    if (!cfile::chmod(*file, 128)) {
-        LogLine("UpdateCollectionJQL: the grid file " + file->string() + " cannot be made writable");
-        return false;
-    }
-    if (!document.Save(file->string().c_str())) {
-        LogLine("UpdateCollectionJQL: the grid file " + file->string() + " could not be saved");
-        return false;
-    }
+    if (!cfile::chmod(*file, 128))
+        return fail("the grid file " + file->string() + " cannot be made writable");
+    if (!document.Save(file->string().c_str()))
+        return fail("the grid file " + file->string() + " could not be saved");
     return true;
 }
 

@@ -105,6 +105,23 @@ std::shared_ptr<DB::CDBCollection> Project::ImportGrid(const fs::path& jql, QrbJ
         record->Delete(messenger_);
         return {};
     }
+    // A grid none of whose lines could be read is no grid: it is not added, and the user is told why.
+    if (count > 0 && record->LineCount() == 0 && !(messenger_ && messenger_->UserCancelled())) {
+        std::string first;
+        for (auto line = document.Begin(grid); line != document.End(grid) && first.empty(); ++line)
+            for (auto file = document.Begin(line); file != document.End(line); ++file)
+                if (QRB::is_hd(file->first)) {
+                    first = file->first.filename().string();
+                    break;
+                }
+        const std::string name = record->Name().string();
+        record->Delete(messenger_);
+        throw CError(-1600,
+                     "The grid \"" + name + "\" was not added: none of its " + std::to_string(count) +
+                         " line(s) could be read; their files are missing or damaged" +
+                         (first.empty() ? std::string(".") : " (the first: " + first + ")."),
+                     5, "project");
+    }
 
     // The grid file, and its companion when the grid had one, belong to the collection. The grid file is
     // left writable: the project saves the lines' positions and the GPS tie back into it.

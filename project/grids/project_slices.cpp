@@ -189,8 +189,36 @@ int Project::GetSliceIdx(int& count) {
     return -1;
 }
 
+bool Project::SlicesByTime() const {
+    bool any = false;
+    for (const auto& [id, record] : sliceInfo_) {
+        if (record.count < 1) continue;
+        const SGridSettings* settings = GetGridSettings(id);
+        if (!settings || !settings->slice_by_time) return false;
+        any = true;
+    }
+    return any;
+}
+
 std::string Project::GetSliceDepthStr() {
     if (sliceInfo_.empty()) return {};
+    if (SlicesByTime()) {
+        // The hand-over gives the spacing as depth at the grid's velocity: back to two-way time.
+        double velocity = 0.0;
+        for (const auto& [id, record] : sliceInfo_)
+            if (const SGridSettings* settings = record.count > 0 ? GetGridSettings(id) : nullptr) {
+                velocity = settings->velocity_m_per_ns;
+                break;
+            }
+        if (velocity > 0) {
+            const double value = std::floor(sliceIndex_ * sliceStep_ * 2 / velocity * 100 + 0.5) / 100;
+            std::ostringstream text;
+            text.imbue(std::locale::classic());
+            text.precision(4);
+            text << value << " ns";
+            return text.str();
+        }
+    }
     const Enum<UNIT_TYPE> units = ShownUnits(DisplayUnits());
     const double step = Convert(sliceStep_, Enum<UNIT_TYPE>(UNIT_TYPE::METER), units);
     const double value = std::floor(sliceIndex_ * step * 100 + 0.5) / 100;

@@ -4,6 +4,7 @@
 // highlight style; in KML each line becomes a placemark in a folder of its
 // collection.
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <optional>
@@ -38,8 +39,9 @@ const Enum<UNIT_TYPE> kMetres = UNIT_TYPE::METER;
 void AddKmlLineStyle(Project& project, CKmlDom& dom, const char* style, const DB::SLayer& layer) {
     DB::SLineSettings settings;
     project.GetKmlGpsSetting(settings);
+    // A width below 1 (the hairline of a style copied from the map's drawing) would be no line at all.
     dom.AddLineStyle(style, CKmlDom::OpacityColor(settings.line_color, static_cast<unsigned>(layer.opacity)),
-                     static_cast<double>(settings.line_weight));
+                     static_cast<double>(std::max(settings.line_weight, 1)));
 }
 
 /// One line placemark through the rows of a position set, each converted to

@@ -55,8 +55,11 @@ void CViewerCommands::OnOpenTrevan() {
 
 void CViewerCommands::OnKordel() {
     std::vector<std::string> arguments;
-    if (!doc_.Viewers().PrepareSliceViewer(arguments)) {
-        Tell(AppString(kGridNotPreparedText));
+    std::string why;
+    if (!doc_.Viewers().PrepareSliceViewer(arguments, why)) {
+        // What stood in the way, as a sentence of its own.
+        if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+        Tell(std::string(AppString(kGridNotPreparedText)) + (why.empty() ? "" : "\n" + why + "."));
         return;
     }
     LaunchViewer(arguments, kSliceViewer);

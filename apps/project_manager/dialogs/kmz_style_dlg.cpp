@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "dialogs/modal_run.h"
@@ -42,9 +44,11 @@ CKmzStyleDlg::CKmzStyleDlg(std::shared_ptr<Project> project, QWidget* parent)
     color_->SetColor(opened);
 
     for (int width = 1; width <= kMaxWidth; ++width) widths_->addItem(QString::asprintf("%d", width));
-    // A stored width the list does not offer selects nothing, and is kept unless the user picks one.
-    widths_->setCurrentIndex(openWidth_ >= 1 && openWidth_ <= kMaxWidth ? openWidth_ - 1 : -1);
-    picker_->SetWidth(static_cast<float>(openWidth_ - 1));
+    // A width below 1 (a style copied from the map's hairline) is shown as the thinnest path, 1, which OK
+    // then stores; a wider one than the list offers selects nothing, and is kept unless the user picks one.
+    const int shown = std::max(openWidth_, 1);
+    widths_->setCurrentIndex(shown <= kMaxWidth ? shown - 1 : -1);
+    picker_->SetWidth(static_cast<float>(shown - 1));
 
     connect(picker_, &CGenericPicker::notified, this, [this](int code) {
         if (code == CGenericPicker::kChanged)
@@ -72,9 +76,12 @@ CKmzStyleDlg::CKmzStyleDlg(std::shared_ptr<Project> project, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
-    // The title bar shows the whole title: the window manager cuts it to the dialog's width.
-    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-    setMinimumWidth(title.horizontalAdvance(windowTitle()) + 6 * title.averageCharWidth());
+    // The title bar shows the whole title: the window manager cuts it to the dialog's width, less its icon
+    // and buttons (each about twice the font's height), and many draw titles bold.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    setMinimumWidth(title.horizontalAdvance(windowTitle()) + 8 * title.height());
 }
 
 CKmzStyleDlg::~CKmzStyleDlg() = default;

@@ -185,6 +185,23 @@ TEST_F(ProjectGridFile, AFailedUpdateLeavesTheFileAsItWas) {
     // With the folder writable again the same update goes through.
     EXPECT_TRUE(project_->UpdateCollectionJQL(grid_));
     EXPECT_NE(Sha256(jql_), before);
+
+    // What stood in the way is told to a caller who asks: no grid, or none of its lines to read.
+    std::string why;
+    EXPECT_FALSE(project_->UpdateCollectionJQL(nullptr, &why));
+    EXPECT_EQ(why, "no grid is selected");
+    const std::string updated = Sha256(jql_);
+    std::vector<fs::path> headers;
+    for (const auto& entry : fs::recursive_directory_iterator(jql_.parent_path()))
+        if (entry.path().extension() == ".HD" || entry.path().extension() == ".hd")
+            headers.push_back(entry.path());
+    ASSERT_FALSE(headers.empty());
+    for (const fs::path& header : headers) fs::remove(header);
+    why.clear();
+    EXPECT_FALSE(project_->UpdateCollectionJQL(grid_, &why));
+    EXPECT_EQ(why, "none of the grid's " + std::to_string(gridLines_.size()) +
+                       " line(s) could be read; their files are missing or damaged");
+    EXPECT_EQ(Sha256(jql_), updated);
 }
 
 }  // namespace

@@ -316,5 +316,28 @@ TEST_F(ProjectSlices, GridSettingsAreReadFromTheGridFile) {
     EXPECT_FALSE(project_->LoadGridSettings(nullptr));
 }
 
+// Slices cut in two-way time (the grid file's slice settings say so) are told in nanoseconds: the
+// hand-over's spacing is depth at the grid's velocity, which gives the time back.
+TEST_F(ProjectSlices, SlicesCutInTimeAreToldInNanoseconds) {
+    const fs::path jql = work_ / grid1_->Filename();
+    std::string text = Orlo::Testing::ReadFileBytes(jql);
+    ASSERT_NE(text.rfind("</ORLO_JQL>"), std::string::npos);
+    text.insert(text.rfind("</ORLO_JQL>"),
+                "<VADRO_Mapper_Settings><Processing><GPRVelocity units=\"m/ns\">0.1</GPRVelocity>"
+                "<SliceByTime>Y</SliceByTime></Processing></VADRO_Mapper_Settings>");
+    WriteFileBytes(jql, text);
+    ASSERT_TRUE(project_->LoadGridSettings(grid1_));
+    HandOver(grid1_, Bounds(0, 0, 2, 1, 11, 0.1));  // 2 ns slices at 0.1 m/ns: 0.1 m apart
+    Info(grid1_);
+    ASSERT_TRUE(project_->SetSliceIdx(3, false));
+    EXPECT_TRUE(project_->SlicesByTime());
+    EXPECT_EQ(project_->GetSliceDepthStr(), "6 ns");
+    // A grid sliced in depth beside it: depths again.
+    HandOver(grid2_, Bounds(0, 0, 2, 1, 5, 0.25));
+    Info(grid2_);
+    EXPECT_FALSE(project_->SlicesByTime());
+    EXPECT_EQ(project_->GetSliceDepthStr(), "0.3 m");
+}
+
 }  // namespace
 }  // namespace ProjectTest

@@ -346,6 +346,15 @@ TEST_F(ProjectKml, GridLinesBecomePlacemarksAtTheLatLongOfTheirUtmPoints) {
                        "        <width>3</width>"),
               std::string::npos)
         << kml;
+    {
+        // A style whose width was never set (0, the map's hairline) still draws a path one pixel wide.
+        SetExportStyle(0x00336699, 0);
+        Orlo::CKmlDom hairline;
+        ASSERT_TRUE(
+            Access::RenderLineset(*project_, gdc_, gridId_, layer_, gridId_, 0, false, &hairline, true));
+        EXPECT_NE(hairline.Str().find("<width>1</width>"), std::string::npos) << hairline.Str();
+        SetExportStyle(0x00336699, 3);
+    }
     const auto placemarks = Placemarks(kml, "Grid1/lines");
     ASSERT_EQ(placemarks.size(), gridLines_.size());
     for (std::size_t i = 0; i < gridLines_.size(); ++i) {

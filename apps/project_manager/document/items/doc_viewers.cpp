@@ -103,11 +103,11 @@ bool CDocViewers::RunViewer(const std::vector<std::string>& arguments, const std
     return launched;
 }
 
-bool CDocViewers::PrepareSliceViewer(std::vector<std::string>& arguments) {
+bool CDocViewers::PrepareSliceViewer(std::vector<std::string>& arguments, std::string& why) {
     Project& project = doc_.ProjectPtr();
     const std::shared_ptr<DB::CDBCollection> grid = doc_.CurrentCollection();
     // The viewer reads the grid's lines and their settings from the grid file.
-    if (!grid || !grid->IsGrid() || !project.UpdateCollectionJQL(grid)) return false;
+    if (!project.UpdateCollectionJQL(grid && grid->IsGrid() ? grid : nullptr, &why)) return false;
     arguments = KordelArguments();
     project.ClearSliceInfo(grid->Id());
     return true;

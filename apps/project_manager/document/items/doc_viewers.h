@@ -32,8 +32,8 @@ public:
     bool RunViewer(const std::vector<std::string>& arguments, const std::string& program,
                    std::string& failure);
     /// Readies the current grid for the slice viewer (its grid file written, its slices cleared) and
-    /// gives the viewer's arguments; false when the grid could not be prepared.
-    bool PrepareSliceViewer(std::vector<std::string>& arguments);
+    /// gives the viewer's arguments; false when the grid could not be prepared, `why` then saying why.
+    bool PrepareSliceViewer(std::vector<std::string>& arguments, std::string& why);
     /// The current grid's slices and settings read again from beside its grid file.
     void ReloadGridSettings();
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,8 +225,28 @@ TEST_F(KmzStyle, OpensOnTheStoredStyle) {
     const QDialogButtonBox* buttons = dialog.findChildren<QDialogButtonBox*>().front();
     EXPECT_EQ(2, buttons->buttons().size());
     EXPECT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+    // The title, bold as title bars often draw it, and the bar's icon and three buttons beside it.
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const QFontMetrics title(bold);
     EXPECT_GE(dialog.minimumSizeHint().expandedTo(dialog.minimumSize()).width(),
-              dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()));
+              title.horizontalAdvance(dialog.windowTitle()) + 6 * title.height());
+}
+
+// A path width never set (0, the hairline of the map's GPS style it was copied from) shows as the
+// thinnest entry, "1", and OK stores that.
+TEST_F(KmzStyle, AWidthNeverSetShowsAndStoresOne) {
+    DB::SLineSettings style = Stored();
+    style.line_weight = 0;
+    project_->SetKmlGpsSetting(style);
+    CountingKmzDlg dialog(project_);
+    EXPECT_EQ(0, dialog.WidthList()->currentIndex());
+    EXPECT_EQ("1", dialog.WidthList()->currentText());
+    EXPECT_EQ(0.0f, dialog.WidthPicker()->GetWidth());
+    dialog.open();
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(1, dialog.stores);
+    EXPECT_EQ(1, Stored().line_weight);
 }
 
 // What each change (or none) stores when the dialog closes.

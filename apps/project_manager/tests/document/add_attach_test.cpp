@@ -537,6 +537,34 @@ TEST_F(AddAttachTest, AddGridImportsThePickedGridFile) {
     EXPECT_TRUE(doc().IsModified());
 }
 
+// A grid file none of whose line files is there adds nothing, and says so: which grid, and why.
+TEST_F(AddAttachTest, AGridWhoseLineFilesAreAllMissingIsNotAdded) {
+    Orlo::Testing::GridFileOptions grid;
+    grid.lines = 2;
+    grid.traces = 20;
+    grid.samples = 64;
+    const fs::path jql = picked_ / "bare" / "bare.jql";
+    fs::create_directories(jql.parent_path());
+    Orlo::Testing::WriteSyntheticGrid(jql, grid);
+
+    doc().SetModifiedFlag(false);
+    const size_t collections = project().CollectionsCount();
+    const auto before = Snapshot(work_, {work_ / "interp.sdb"});  // the database and its side files
+    ModalScript script({SaveTo(jql), Press(QMessageBox::Ok)});
+    ASSERT_TRUE(Run(kAddGrid));
+    EXPECT_TRUE(script.Finished());
+    ASSERT_EQ(script.asked.size(), 2u);
+    EXPECT_EQ(script.asked[1].rfind("The grid \"bare\" was not added: none of its 2 line(s) could be read; "
+                                    "their files are missing or damaged (the first: ",
+                                    0),
+              0u)
+        << script.asked[1];
+    EXPECT_EQ(project().CollectionsCount(), collections);
+    EXPECT_EQ(Sql("SELECT count(*) FROM collection WHERE name = 'bare'"), "0");
+    EXPECT_EQ(Snapshot(work_, {work_ / "interp.sdb"}), before);
+    EXPECT_FALSE(doc().IsModified());
+}
+
 // Attaching "track.GPS" to a line stores it as the line's own ".GP2" and says so (message 127); the
 // file picked stays as it was.
 TEST_F(AddAttachTest, AttachingAGpsFileToALineStoresItUnderTheLinesName) {

@@ -31,6 +31,7 @@
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/map/map_frame.h"
+#include "apps/project_manager/views/map/map_view.h"
 #include "apps/project_manager/views/previews/grid_legend_view.h"
 #include "apps/project_manager/views/previews/kordel.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
@@ -382,6 +383,34 @@ TEST_F(KordelTest, TheSliderMovesTheSliceAndTheMapsSlider) {
     EXPECT_EQ(count, 4);
     EXPECT_EQ(maps->value(), 4);
     EXPECT_EQ(mine->value(), 4);
+}
+
+// Slices cut in time: both sliders are named for time, and the titles give the slice's time, not a
+// depth.
+TEST_F(KordelTest, TimeSlicesAreNamedAsSuch) {
+    ASSERT_TRUE(Testing::MakeGridSliceCapable(*project_, "Grid1"));
+    const fs::path jql = project_->WorkDir() / grid_->Filename();
+    std::string text = Testing::ReadFileBytes(jql);
+    text.insert(text.rfind("</ORLO_JQL>"),
+                "<VADRO_Mapper_Settings><Processing><GPRVelocity units=\"m/ns\">0.1</GPRVelocity>"
+                "<SliceByTime>Y</SliceByTime></Processing></VADRO_Mapper_Settings>");
+    Testing::WriteFileBytes(jql, text);
+    ASSERT_TRUE(project_->LoadGridSettings(grid_));
+    WriteSlices(*project_, *grid_, 4, "0\n2\n4\n0\n4\n0.1");
+    CChildFrame map(*document_);
+    map.show();
+    CKordelFrame& frame = Frame(grid_);
+    frame.OnSliceSlider(3);
+    const auto label = [](QToolBar* bar) {
+        for (QAction* action : bar->actions())
+            if (qobject_cast<CToolbarLabel*>(action)) return action->text();
+        return QString();
+    };
+    EXPECT_EQ(label(frame.SliceToolBar()), "Time Slice Slider");
+    EXPECT_EQ(label(map.SliceToolBar()), "Time Slice Slider");
+    EXPECT_EQ(frame.windowTitle(), "Grid1 [4 ns]");
+    map.MapView()->RenderPending();
+    EXPECT_TRUE(map.windowTitle().endsWith(" [4 ns]")) << map.windowTitle().toStdString();
 }
 
 // Grid1 turned round (its lines along Y): the Y-line pane shows them, turned on its side, and the left

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QStringList>
+#include <QTest>
+#include <QToolBar>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,13 +20,18 @@
 
 #include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
+#include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
+#include "apps/project_manager/views/map/map_frame.h"
+#include "apps/project_manager/views/map/map_view.h"
 #include "apps/project_manager/views/previews/kordel.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
+#include "apps/project_manager/views/slider_button.h"
 #include "database/records/collections/collection.h"
 #include "project/project.h"
 #include "testing/fixture_project/fixture_project.h"
 #include "testing/fixture_project/fixture_slices.h"
+#include "testing/fixture_project/slice_images.h"
 #include "testing/fixture_project/survey_grid.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
@@ -133,6 +141,93 @@ TEST_F(SliceViewerStartTest, AGridAddedWithAddGridOpensAndItsSlicesReachThePrevi
     for (const char* line : {"Line1", "Line2", "Line3"})
         EXPECT_TRUE(fs::is_regular_file(file.parent_path() / line / (std::string(line) + ".DT1"))) << line;
     ViewAndExpectSlices(grid);
+}
+
+// The slices handed over come back with the project: saved, closed and opened again, the map's slider
+// holds every slice, and the map shows the slice chosen on it.
+TEST_F(SliceViewerStartTest, TheHandedOverSlicesAndTheirSliderComeBackWithTheProject) {
+    const int gridId = frame_->grid;
+    ASSERT_NO_FATAL_FAILURE(ViewAndExpectSlices(project().Collection(gridId)));
+    Project::_SLICE_INFO info;
+    fs::path image;
+    ASSERT_TRUE(project().GetSliceInfo(project().Collection(gridId), info, image, false));
+    ASSERT_GE(info.count, 2);
+    // Each slice in colours of its own, so that the map's picture tells which it shows.
+    ASSERT_TRUE(Orlo::Testing::WriteSliceImages(image.parent_path(), info.count, 64));
+    const fs::path qrb = frame_->home / "saved.qrb";
+    ASSERT_TRUE(doc().DoSave(QString::fromStdString(qrb.string())));
+    doc().SetModifiedFlag(false);
+    app().CloseActiveDocument();
+    frame_->document = app().OpenDocumentFile(QString::fromStdString(qrb.string()));
+    ASSERT_NE(frame_->document, nullptr);
+
+    doc().SelectItem(-gridId, true);
+    doc().UpdateAllViews(kHintZoomTo);
+    CChildFrame* map = app().MainFrame()->MapFrame();
+    ASSERT_NE(map, nullptr);
+    app().MainFrame()->resize(1000, 800);
+    app().MainFrame()->show();
+    map->showMaximized();
+    QCoreApplication::processEvents();
+    CMapView& view = *map->MapView();
+    ASSERT_FALSE(view.size().isEmpty());
+    view.RenderPending();
+    view.RenderPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(map->SliceToolBar()->isHidden()) << "the slider is gone";
+    auto* slider = map->SliceToolBar()->findChild<CCustomSliderCtrl*>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->maximum(), info.count);
+    // The user steps down to the second slice.
+    QTest::keyClick(slider, Qt::Key_PageDown);
+    int count = 0;
+    EXPECT_EQ(project().GetSliceIdx(count), 1);
+    view.RenderPending();
+    view.RenderPending();
+    const QImage picture = view.grab().toImage();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               40;
+    };
+    const auto share = [&](int slice) {
+        int hits = 0;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2) {
+                const QColor pixel = picture.pixelColor(x, y);
+                for (int cell = 0; cell < 4; ++cell)
+                    if (near(pixel, Orlo::Testing::SliceCellColour(slice, cell % 2, cell / 2))) {
+                        ++hits;
+                        break;
+                    }
+            }
+        return double(hits) / ((picture.width() / 2) * (picture.height() / 2));
+    };
+    EXPECT_GT(share(1), 0.05) << "the chosen slice is not on the map";
+    EXPECT_LT(share(0), 0.01) << "the map still shows the first slice";
+}
+
+// A grid whose line files are all gone is not handed to the viewer, and the box says why.
+TEST_F(SliceViewerStartTest, AGridWithoutItsLineFilesSaysWhyItCannotBeViewed) {
+    const std::shared_ptr<DB::CDBCollection> grid = project().Collection(frame_->grid);
+    ASSERT_NE(grid, nullptr);
+    std::vector<fs::path> headers;
+    for (const auto& entry : fs::recursive_directory_iterator(project().WorkDir() / grid->Folder()))
+        if (entry.path().extension() == ".HD" || entry.path().extension() == ".hd")
+            headers.push_back(entry.path());
+    ASSERT_FALSE(headers.empty());
+    for (const fs::path& header : headers) fs::remove(header);
+    fs::remove(Note("args"));
+    doc().SelectItem(-grid->Id(), true);
+    ModalScript script({Testing::Press(QMessageBox::Ok)});
+    ASSERT_TRUE(app().Commands().Execute(kKordel));
+    EXPECT_TRUE(script.Finished());
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0],
+              "Unable to view grid with Kordel.\nA problem occurred preparing grid data.\nNone of "
+              "the grid's " +
+                  std::to_string(frame_->gridLines.size()) +
+                  " line(s) could be read; their files are missing or damaged.");
+    EXPECT_FALSE(fs::exists(Note("args"))) << "the viewer was started";
 }
 
 }  // namespace

@@ -236,8 +236,10 @@ TEST_F(ViewersTest, PathsLeavingTheWorkFolderStartNothing) {
         ModalScript script({Press(QMessageBox::Ok)});
         ASSERT_TRUE(Run(kKordel));
         ASSERT_EQ(script.asked.size(), 1u);
+        // The box says what stood in the way.
         EXPECT_EQ(script.asked.front(),
-                  "Unable to view grid with Kordel.\nA problem occurred preparing grid data.");
+                  "Unable to view grid with Kordel.\nA problem occurred preparing grid data.\nThe grid file "
+                  "../x/x.jql does not lie in the project's folder.");
     }
     EXPECT_THROW(doc().Viewers().KordelArguments(), CError);
 

@@ -40,7 +40,15 @@ constexpr int kSliceBarVersion = 1;
 /// always in the normal text colour whatever the action's state.
 class CLabelWidget : public QWidget {
 public:
-    CLabelWidget(const QString& text, QToolBar* toolBar, QWidget* parent) : QWidget(parent), text_(text) {
+    CLabelWidget(QAction& action, QToolBar* toolBar, QWidget* parent)
+        : QWidget(parent), text_(action.text()) {
+        // The label names the slices the project has (depth or time slices).
+        connect(&action, &QAction::changed, this, [this, &action] {
+            if (text_ == action.text()) return;
+            text_ = action.text();
+            updateGeometry();
+            update();
+        });
         if (toolBar) {
             vertical_ = toolBar->orientation() == Qt::Vertical;
             connect(toolBar, &QToolBar::orientationChanged, this, [this](Qt::Orientation orientation) {
@@ -89,7 +97,7 @@ CToolbarLabel::CToolbarLabel(const QString& text, QObject* parent) : QWidgetActi
 
 QWidget* CToolbarLabel::createWidget(QWidget* parent) {
     // Its own widget: a tool button of a command without handler would be drawn disabled.
-    return new CLabelWidget(text(), qobject_cast<QToolBar*>(parent), parent);
+    return new CLabelWidget(*this, qobject_cast<QToolBar*>(parent), parent);
 }
 
 CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
@@ -113,7 +121,12 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     for (int row = 0; row < split_->RowCount(); ++row)
         for (int column = 0; column < split_->ColumnCount(); ++column)
             if (QWidget* pane = split_->Pane(row, column)) pane->installEventFilter(this);
-    if (Project* project = document_.GetProject().get()) UpdateSlider(*project);
+    // The slider takes the slices the project knows; without them the toolbar shows until the map's first
+    // drawing tells whether the project has any: a project reopened with slices has read none of them yet,
+    // and a toolbar hidden now would never come back.
+    int count = 0;
+    if (Project* project = document_.GetProject().get(); project && project->GetSliceIdx(count) >= 0)
+        UpdateSlider(*project);
     OnUpdateFrameTitle();
 }
 
@@ -186,6 +199,10 @@ void StoreSliceToolBarState(CAppSettings& settings, const char* key, const QMain
 }
 
 void FollowProjectSlices(Project& project, CSliderButton& slider, QToolBar& toolBar) {
+    const QString label =
+        project.SlicesByTime() ? QStringLiteral("Time Slice Slider") : QStringLiteral("Depth Slice Slider");
+    for (QAction* action : toolBar.actions())
+        if (auto* text = qobject_cast<CToolbarLabel*>(action)) text->setText(label);
     const std::string depth = project.GetSliceDepthStr();
     int count = 0;
     const int index = project.GetSliceIdx(count);
