@@ -365,6 +365,7 @@ std::vector<SStaleWorkFolder> ListStaleWorkFolders(const fs::path& base) {
             // descriptor lets it go.
             if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) continue;
             entry.owner = ReadOwner(lock.get());
+            entry.note = ReadNote(lock.get());
         } else if (errno != ENOENT) {
             continue;
         }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Orlo {
@@ -144,6 +145,8 @@ struct SStaleWorkFolder {
     pid_t owner = 0;
     /// When an entry of the folder itself last changed.
     std::filesystem::file_time_type modified;
+    /// What its owner noted with `NoteWorkFolder` (the project file it had open); empty when nothing.
+    std::string note;
 };
 
 /// The work folders directly under `base` whose owner is gone, in name order: real folders whose lock

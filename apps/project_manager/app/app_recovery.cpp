@@ -7,6 +7,7 @@
 
 #include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/frame/main_frame.h"
@@ -25,19 +26,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The container file the user chooses for a recovered project; empty when the dialog was cancelled.
-QString AskRecoveredFile(QWidget* parent, CDialogFolders& folders) {
+/// The container file the user chooses for a recovered project, proposed as the project's own file when
+/// its folder is still there; empty when the dialog was cancelled.
+QString AskRecoveredFile(QWidget* parent, CDialogFolders& folders, const fs::path& project) {
     QFileDialog dialog(parent, QString(), QString(), QStringLiteral("Project files (*.qrb);;All files (*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("qrb"));
-    dialog.setDirectory(folders.StartFolder());
-    dialog.selectFile(QStringLiteral("Recovered"));
+    std::error_code ec;
+    const bool known = project.has_filename() && fs::is_directory(project.parent_path(), ec);
+    dialog.setDirectory(known ? QString::fromStdString(project.parent_path().string())
+                              : folders.StartFolder());
+    dialog.selectFile(known ? QString::fromStdString(project.filename().string())
+                            : QStringLiteral("Recovered"));
     if (RunModal(dialog) != kDialogOk) return {};
     const QStringList files = dialog.selectedFiles();
     folders.Remember(files.value(0));
     return files.isEmpty() ? QString() : files.front();
+}
+
+/// The project file a left-behind folder was opened from, as its owner noted it; empty when unknown.
+fs::path ProjectOf(const SStaleWorkFolder& stale) {
+    const fs::path project(stale.note);
+    return project.is_absolute() && project.has_filename() ? project : fs::path();
+}
+
+/// The question whether to recover the folder, naming its project when it is known.
+QString RecoverQuestion(const fs::path& project) {
+    QString text = QString::fromLatin1(AppString(109));
+    const qsizetype split = text.indexOf(QStringLiteral("\n\n"));
+    if (!project.empty() && split > 0)
+        text.insert(split, QLatin1Char('\n') + QString::fromStdString(project.string()));
+    return text;
 }
 
 }  // namespace
@@ -53,17 +74,18 @@ bool CVADRO_ProjectApp::RecoverWorkFolders() {
         CWorkFolder folder = CWorkFolder::Adopt(stale.folder);
         if (!folder) continue;
 
+        const fs::path project = ProjectOf(stale);
         bool remove = false;
         for (bool asking = true; asking;) {
-            const auto answer =
-                AppMessageBoxRes(*this, 109, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            const auto answer = AppMessageBox(*this, RecoverQuestion(project),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             if (answer == QMessageBox::Cancel) return false;  // every folder stays as it is
             if (answer != QMessageBox::Yes) {
                 remove = AppMessageBoxRes(*this, 112, QMessageBox::Yes | QMessageBox::No,
                                           QMessageBox::Warning, QMessageBox::No) == QMessageBox::Yes;
                 break;
             }
-            const QString target = AskRecoveredFile(mainFrame_.get(), services_->dialogFolders);
+            const QString target = AskRecoveredFile(mainFrame_.get(), services_->dialogFolders, project);
             if (target.isEmpty()) continue;  // the same folder is offered again
             // What the program that died committed may sit in the database's log: folded into the
             // database first, so that the container holds it in its one file. A log that cannot be folded

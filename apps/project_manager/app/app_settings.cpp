@@ -80,7 +80,15 @@ std::filesystem::path CAppSettings::DefaultPath(const std::string& program) {
 }
 
 CAppSettings::CAppSettings(std::filesystem::path path) : path_(std::move(path)) {
-    std::ifstream in(path_, std::ios::binary);
+    Read(path_, sections_);
+}
+
+bool CAppSettings::Read(const std::filesystem::path& path, Sections& sections) {
+    sections.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return !error;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
     Entries* section = nullptr;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -89,7 +97,7 @@ CAppSettings::CAppSettings(std::filesystem::path path) : path_(std::move(path)) 
         if (text.front() == '[') {
             const auto close = text.find(']');
             const auto name = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            section = &SectionOf(sections_, name);
+            section = &SectionOf(sections, name);
             continue;
         }
         const auto equals = text.find('=');
@@ -103,6 +111,20 @@ CAppSettings::CAppSettings(std::filesystem::path path) : path_(std::move(path)) 
         else
             section->emplace_back(std::move(key), std::move(value));
     }
+    return !in.bad();
+}
+
+bool CAppSettings::Change(std::function<void(Sections&)> change) {
+    pending_.push_back(std::move(change));
+    // What another program saved since this one read the file is kept; a file that cannot be read now
+    // is not taken for an empty one.
+    Sections now;
+    if (!Read(path_, now)) now = sections_;
+    for (const auto& made : pending_) made(now);
+    sections_ = std::move(now);
+    if (!Save()) return false;
+    pending_.clear();
+    return true;
 }
 
 int CAppSettings::GetInt(const std::string& key, int fallback, const std::string& section) const {
@@ -133,14 +155,15 @@ bool CAppSettings::WriteString(const std::string& key, const std::string& value,
     // A value with blanks at its ends would come back trimmed: it is refused like one that breaks lines.
     if (!StorableName(key) || !StorableName(section) || !StorableValue(value) || Trim(value) != value)
         return false;
-    auto& entries = SectionOf(sections_, section);
-    const auto entry =
-        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return SameName(e.first, key); });
-    if (entry != entries.end())
-        entry->second = value;
-    else
-        entries.emplace_back(key, value);
-    return Save();
+    return Change([key, value, section](Sections& sections) {
+        auto& entries = SectionOf(sections, section);
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const auto& e) { return SameName(e.first, key); });
+        if (entry != entries.end())
+            entry->second = value;
+        else
+            entries.emplace_back(key, value);
+    });
 }
 
 std::vector<std::string> CAppSettings::RecentFiles() const {
@@ -152,28 +175,50 @@ std::vector<std::string> CAppSettings::RecentFiles() const {
     return files;
 }
 
+namespace {
+
+/// The recent files of `sections`, newest first, without empty entries.
+std::vector<std::string> RecentOf(const Sections& sections) {
+    std::vector<std::string> files;
+    for (int number = 1; number <= CAppSettings::kRecentFiles; ++number)
+        for (const auto& [name, entries] : sections) {
+            if (!SameName(name, CAppSettings::kRecentSection)) continue;
+            const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
+                return SameName(e.first, RecentKey(number));
+            });
+            if (found != entries.end() && !found->second.empty()) files.push_back(found->second);
+            break;
+        }
+    return files;
+}
+
+}  // namespace
+
 bool CAppSettings::AddRecentFile(const std::string& path) {
     if (path.empty() || !StorableValue(path) || Trim(path) != path) return false;
-    auto files = RecentFiles();
-    files.erase(std::remove(files.begin(), files.end(), path), files.end());
-    files.insert(files.begin(), path);
-    if (files.size() > std::size_t(kRecentFiles)) files.resize(kRecentFiles);
-    SetRecentEntries(sections_, files);
-    return Save();
+    return Change([path](Sections& sections) {
+        auto files = RecentOf(sections);
+        files.erase(std::remove(files.begin(), files.end(), path), files.end());
+        files.insert(files.begin(), path);
+        if (files.size() > std::size_t(kRecentFiles)) files.resize(kRecentFiles);
+        SetRecentEntries(sections, files);
+    });
 }
 
 bool CAppSettings::RemoveRecentFile(const std::string& path) {
-    auto files = RecentFiles();
-    const auto kept = std::remove(files.begin(), files.end(), path);
-    if (kept == files.end()) return true;
-    files.erase(kept, files.end());
-    SetRecentEntries(sections_, files);
-    return Save();
+    const std::vector<std::string> known = RecentFiles();
+    if (std::find(known.begin(), known.end(), path) == known.end() && pending_.empty()) return true;
+    return Change([path](Sections& sections) {
+        auto files = RecentOf(sections);
+        const auto kept = std::remove(files.begin(), files.end(), path);
+        if (kept == files.end()) return;
+        files.erase(kept, files.end());
+        SetRecentEntries(sections, files);
+    });
 }
 
 bool CAppSettings::Clear() {
-    sections_.clear();
-    return Save();
+    return Change([](Sections& sections) { sections.clear(); });
 }
 
 bool CAppSettings::Save() const {

@@ -3,9 +3,12 @@
 // ($XDG_CONFIG_HOME, else ~/.config) under "Halvex Inc.", with the same key names the program has always
 // used, and the list of recently used project files kept in the same file. Numbers are written and read
 // without the user's locale. Every write saves the file at once, atomically (a new file renamed over
-// the old), so a crash never leaves half a settings file.
+// the old), so a crash never leaves half a settings file; it reads the file again first and makes its
+// change to what it finds, so that what another running program wrote meanwhile (a project it added to
+// the recent list) stays.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,11 +50,19 @@ public:
     bool Clear();
 
 private:
+    using Sections = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+
+    /// Reads `path` into `sections`; false when the file is there but cannot be read.
+    static bool Read(const std::filesystem::path& path, Sections& sections);
+    /// Makes `change` to the file as it is now, after the changes whose saves failed, and saves.
+    bool Change(std::function<void(Sections&)> change);
     bool Save() const;
 
     std::filesystem::path path_;
     /// section -> key -> value, in the order written (a stable file for people who read it).
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> sections_;
+    Sections sections_;
+    /// The changes not saved yet (their save failed): made again to the file read before the next save.
+    std::vector<std::function<void(Sections&)>> pending_;
 };
 
 }  // namespace Orlo::ProjectManager

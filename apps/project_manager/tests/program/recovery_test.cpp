@@ -25,6 +25,7 @@
 #include "testing/ui/modal_script.h"
 #include "utils/files/saves/save_seams.h"
 #include "utils/files/work_folder.h"
+#include "utils/files/work_folder_note.h"
 
 namespace Orlo::ProjectManager {
 namespace {
@@ -51,8 +52,12 @@ protected:
 
     /// A work folder as a program that died left it: a database, a manifest and some work, its lock free.
     /// `withManifest` false leaves the manifest out.
-    fs::path Plant(bool withManifest = true) {
+    /// `project` (when given) is the project file its owner noted.
+    fs::path Plant(bool withManifest = true, const fs::path& project = {}) {
         CWorkFolder folder = CWorkFolder::Make(QRB::BaseDir().filename());
+        if (!project.empty()) {
+            EXPECT_TRUE(NoteWorkFolder(folder, project.string()));
+        }
         const fs::path path = folder.Path();
         WriteFileBytes(path / "interp.sdb", "database");
         if (withManifest) WriteFileBytes(path / "manifest", "manifest");
@@ -68,6 +73,22 @@ protected:
     Testing::PrivateHome home_;
     std::unique_ptr<CVADRO_ProjectApp> app_;
 };
+
+// A folder whose owner noted its project names the project in the question, and its save proposes the
+// project's own name in the project's folder.
+TEST_F(RecoveryTest, TheQuestionAndTheSaveNameTheProject) {
+    const fs::path project = home_ / "surveys" / "north field.qrb";
+    fs::create_directories(project.parent_path());
+    Plant(true, project);
+    ModalScript script({Press(Yes), SaveTo(home_ / "out" / "rescued"), Press(No)});
+    EXPECT_FALSE(app_->RecoverWorkFolders());
+    ASSERT_EQ(script.asked.size(), 3u);
+    EXPECT_EQ(script.asked[0], "An unsaved project was found.\n" + project.string() +
+                                   "\n\nAttempt to save and recover project?");
+    EXPECT_EQ(script.folder.toStdString(), project.parent_path().string());
+    EXPECT_EQ(script.offered.toStdString(), project.string());
+    EXPECT_TRUE(fs::exists(home_ / "out" / "rescued.qrb"));
+}
 
 // A left-behind folder is offered, saved to a whole archive (the lock file not in it) and deleted; a
 // link inside it is removed as a link, and what it points to stays.

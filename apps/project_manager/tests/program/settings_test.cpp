@@ -120,6 +120,21 @@ TEST_F(SettingsTest, RecentFilesKeepTenNewestFirstWithoutRepeats) {
     EXPECT_EQ(CAppSettings(file_).GetString("File10", "gone", CAppSettings::kRecentSection), "gone");
 }
 
+// Two project managers running at once, each with the file as it read it at its start: what one adds to
+// the recent list stays when the other adds a project or writes a setting on its way out.
+TEST_F(SettingsTest, TwoProgramsKeepEachOthersRecentFiles) {
+    CAppSettings first(file_);
+    CAppSettings second(file_);
+    ASSERT_TRUE(first.AddRecentFile("/p/north.qrb"));
+    ASSERT_TRUE(second.AddRecentFile("/p/south.qrb"));
+    EXPECT_EQ(CAppSettings(file_).RecentFiles(), (std::vector<std::string>{"/p/south.qrb", "/p/north.qrb"}));
+    ASSERT_TRUE(first.WriteInt("first_run", 0));
+    ASSERT_TRUE(second.RemoveRecentFile("/p/gone.qrb"));
+    EXPECT_EQ(CAppSettings(file_).RecentFiles(), (std::vector<std::string>{"/p/south.qrb", "/p/north.qrb"}));
+    EXPECT_EQ(first.RecentFiles(), (std::vector<std::string>{"/p/south.qrb", "/p/north.qrb"}));
+    EXPECT_EQ(CAppSettings(file_).GetInt("first_run", 1), 0);
+}
+
 TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileWhole) {
     CAppSettings settings(file_);
     ASSERT_TRUE(settings.WriteString("gps_config", kGpsRecord));
