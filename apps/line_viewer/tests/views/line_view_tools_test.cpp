@@ -134,6 +134,17 @@ TEST_F(LineViewTools, TheCurveIsAnOverlayThatMovesAndFitsWithoutRendering) {
     EXPECT_EQ(view.Calibration().tool.dragState, CCrossSectionHyperbola::kIdle);
     EXPECT_GT(view.Calibration().tool.DrawCount(), draws + 2);
     EXPECT_EQ(view.RenderCount(), renders);
+
+    // Ended (the fit not kept), the tool takes its hint and read-out from the status bar with it, also
+    // with the pointer away from the curve's handle.
+    Mouse(view, QEvent::MouseMove, image.center() + QPoint(image.width() / 3, image.height() / 3),
+          Qt::NoButton);
+    ASSERT_EQ(panes_[0].rfind("Fit hyperbola to data.", 0), 0u);
+    ModalScript script({Press(QMessageBox::No)});
+    view.OnCommand(kCalibrate);
+    EXPECT_EQ(view.Calibration().mode, 0);
+    EXPECT_EQ(panes_[0].find("Fit hyperbola"), std::string::npos) << panes_[0];
+    EXPECT_EQ(panes_[1].find("Vel("), std::string::npos) << panes_[1];
 }
 
 TEST_F(LineViewTools, EndingAsksOnlyWhenTheFitDiffersAtTheThirdDecimal) {

@@ -103,6 +103,10 @@ void CViewCalibration::Toggle() {
     tool.dragState = CCrossSectionHyperbola::kIdle;
     if (v_.ViewMode() == VIEW_MODE_HYPERBOLA || v_.ViewMode() == VIEW_MODE_HYPERBOLA_HANDLE)
         v_.SetViewMode(VIEW_MODE_NONE);
+    // The tool's hint and its read-out go with it (the pointer may have left the curve's handle, which
+    // already left the hyperbola mode).
+    v_.SetPane(0, std::string());
+    v_.SetPane(1, std::string());
     v_.InvalidatePicture();
 }
 
