@@ -35,13 +35,13 @@
 #include "apps/line_viewer/tests/lineset_project.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/line_viewer/views/view_window.h"
-#include "apps/viewer_common/paint/drawn_icon.h"
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "platform/ipc/message_channel.h"
 #include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
+#include "testing/ui/toolbar_pictures.h"
 #include "utils/files/orlo_file.h"
 
 namespace Trevan {
@@ -364,24 +364,7 @@ TEST_F(LineWindows, EveryToolbarButtonHasTheThemesPictureOrADrawnOne) {
     CVadro_ViewApp app;
     CMainFrame frame(app);
     frame.show();
-    int buttons = 0;
-    for (QToolBar* bar : frame.findChildren<QToolBar*>())
-        for (QAction* placed : bar->actions()) {
-            // The buttons a toolbar shows; a list or a label in a command's place is no button.
-            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(placed));
-            if (!button) continue;
-            ++buttons;
-            const QAction* action = button->defaultAction();
-            const QIcon icon = button->icon();
-            SCOPED_TRACE(action ? action->toolTip().toStdString() + " (" +
-                                      action->data().toString().toStdString() + ")"
-                                : button->objectName().toStdString());
-            EXPECT_FALSE(action && action->toolTip().isEmpty()) << "the button keeps its tip";
-            EXPECT_TRUE(Orlo::IsDrawnIcon(icon) ||
-                        (!icon.name().isEmpty() && QIcon::hasThemeIcon(icon.name())))
-                << "icon " << icon.name().toStdString();
-        }
-    EXPECT_GT(buttons, 35);
+    EXPECT_GT(Orlo::Testing::CheckToolbarPictures(frame.findChildren<QToolBar*>()), 35);
 }
 
 // "[" lowers the line's sensitivity and "]" raises it, "." lowers the contrast and "/" raises it, as in

@@ -31,9 +31,9 @@
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
-#include "apps/viewer_common/paint/drawn_icon.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
+#include "testing/ui/toolbar_pictures.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {
@@ -106,24 +106,7 @@ TEST_F(MainFrameTest, TheGainStepsFollowTheSelectedItem) {
 TEST_F(MainFrameTest, EveryToolbarButtonHasTheThemesPictureOrADrawnOne) {
     auto app = Start({});
     CMainFrame& frame = *app->MainFrame();
-    int buttons = 0;
-    for (QToolBar* bar : frame.findChildren<QToolBar*>())
-        for (QAction* placed : bar->actions()) {
-            // The buttons a toolbar shows; a list or a label in a command's place is no button.
-            auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(placed));
-            if (!button) continue;
-            ++buttons;
-            const QAction* action = button->defaultAction();
-            const QIcon icon = button->icon();
-            SCOPED_TRACE(action ? action->toolTip().toStdString() + " (" +
-                                      action->data().toString().toStdString() + ")"
-                                : button->objectName().toStdString());
-            EXPECT_FALSE(action && action->toolTip().isEmpty()) << "the button keeps its tip";
-            EXPECT_TRUE(Orlo::IsDrawnIcon(icon) ||
-                        (!icon.name().isEmpty() && QIcon::hasThemeIcon(icon.name())))
-                << "icon " << icon.name().toStdString();
-        }
-    EXPECT_GT(buttons, 30);
+    EXPECT_GT(Orlo::Testing::CheckToolbarPictures(frame.findChildren<QToolBar*>()), 30);
 }
 
 // "[" lowers the sensitivity of the active window and "]" raises it, "." lowers the contrast and "/"
