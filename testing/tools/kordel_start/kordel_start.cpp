@@ -87,9 +87,10 @@ int StartViewer(CVADRO_ProjectApp& app, CVADRO_ProjectDoc& document, const std::
     }
     document.SelectItem(-collection->Id(), false);
     std::vector<std::string> arguments;
-    if (!document.Viewers().PrepareSliceViewer(arguments)) {
-        std::fprintf(stderr, "orlo_kordel_start: the grid %s could not be made ready for the viewer\n",
-                     collection->Name().c_str());
+    std::string why;
+    if (!document.Viewers().PrepareSliceViewer(arguments, why)) {
+        std::fprintf(stderr, "orlo_kordel_start: the grid %s could not be made ready for the viewer: %s\n",
+                     collection->Name().c_str(), why.c_str());
         return 3;
     }
     QStringList list;
