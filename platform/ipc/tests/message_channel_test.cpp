@@ -138,7 +138,10 @@ TEST_F(ChannelTest, FolderIsPrivateAndOnlyOurs) {
     fs::create_directory_symlink(runtime_ / "elsewhere", folder);
     EXPECT_THROW(ChannelFolder(), Orlo::CError);
 
-    // Without a usable runtime folder: a private one under the temporary folder.
+    // Without a usable runtime folder: a private one under the temporary folder. The home folder of the
+    // cases below is made first, beside it rather than inside it, so that its cache leaves room for a
+    // socket name however long the test command's own temporary folder is.
+    ScratchDir home{"orlo-home"};
     ScratchDir temp{"orlo-tmp"};
     ::setenv("TMPDIR", temp.path().c_str(), 1);
     for (const char* runtime : {static_cast<const char*>(nullptr), "relative/run"}) {
@@ -158,7 +161,6 @@ TEST_F(ChannelTest, FolderIsPrivateAndOnlyOurs) {
     // Without a private home folder the channel is refused, with the reason.
     ::unsetenv("XDG_RUNTIME_DIR");
     ::unsetenv("XDG_CACHE_HOME");
-    ScratchDir home{"orlo-home"};
     fs::permissions(home.path(), fs::perms::owner_all);
     ::setenv("HOME", home.path().c_str(), 1);
     const fs::path taken = temp / ("orlo-" + std::to_string(::geteuid()));
