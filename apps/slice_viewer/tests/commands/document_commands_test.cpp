@@ -63,7 +63,8 @@ TEST_F(DocCommandsTest, ExportsRunOnTheActiveGridThroughTheFileDialog) {
     chosen = (home_ / "grid" / "out.grd").string();
     ASSERT_TRUE(router.Execute(kIdExportCurrentSlice));
     ASSERT_EQ(proposals.size(), 1u);
-    EXPECT_EQ(proposals[0], "g");
+    // Neither a project nor an earlier export names a folder: the name is proposed beside the grid file.
+    EXPECT_EQ(fs::path(proposals[0]).lexically_normal(), (home_ / "grid" / "g").lexically_normal());
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(home_ / "grid"))
         if (entry.path().extension() == ".grd") written.push_back(entry.path().filename());
