@@ -125,7 +125,7 @@ protected:
 
     /// The line viewer in the program folder: the real program, the driver preloaded into it with `steps`.
     void InstallViewer(const std::string& steps) {
-        std::string preload = (Orlo::Testing::ProgramDir() / "liborlo_trevan_driver.so").string();
+        std::string preload = (Orlo::Testing::ProgramDir() / "orlo_trevan_driver.so").string();
         if (const std::string runtime = SanitizerRuntime(); !runtime.empty())
             preload = runtime + " " + preload;
         std::ostringstream script;
