@@ -13,6 +13,7 @@
 #include "apps/slice_viewer/document/drn_settings_store.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "gridfile/jql_xml_file.h"
+#include "testing/fuzz/kordel_ui/fuzz_settings_grid.h"
 #include "testing/fuzz_private_dir.h"
 #include "testing/synthetic/grid_file.h"
 #include "utils/core/orlo_error.h"
@@ -23,22 +24,6 @@ namespace {
 
 const fs::path& Dir() {
     return Orlo::Testing::FuzzPrivateDir("fuzz_grid_settings");
-}
-
-Orlo::Kordel::SSettingsGrid Grid() {
-    Orlo::Kordel::SSettingsGrid grid;
-    grid.xLines = 3;
-    grid.yLines = 2;
-    grid.maxDepth = [](const Orlo::SMeasure&) { return Orlo::SMeasure(1.5, Orlo::UNIT_TYPE::METER); };
-    grid.averageLineSeparation = [](Orlo::SMeasure& s) {
-        s = Orlo::SMeasure(0.5, Orlo::UNIT_TYPE::METER);
-        return true;
-    };
-    grid.dataBounds = [](Orlo::SRectMeasure& b, int type) {
-        b = Orlo::SRectMeasure(0, 10.0 + type, 20.0, 0);
-        return true;
-    };
-    return grid;
 }
 
 Orlo::CJqlSettingsBlock_V110 Acquisition() {
@@ -56,8 +41,8 @@ std::string ReadAll(const fs::path& file) {
 void Load(Orlo::CJQLXmlFile& file, Orlo::Kordel::SDRNSettings& settings) {
     bool unchanged = true;
     const Orlo::CJqlSettingsBlock_V110 acquisition = Acquisition();
-    Orlo::Kordel::LoadViewSettingsFromGrid(file, settings, Grid(), unchanged);
-    Orlo::Kordel::LoadProcessParamsFromGrid(file, settings, Grid(), &acquisition);
+    Orlo::Kordel::LoadViewSettingsFromGrid(file, settings, Orlo::Testing::FuzzSettingsGrid(), unchanged);
+    Orlo::Kordel::LoadProcessParamsFromGrid(file, settings, Orlo::Testing::FuzzSettingsGrid(), &acquisition);
 }
 
 }  // namespace

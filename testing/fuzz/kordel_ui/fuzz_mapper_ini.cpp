@@ -16,6 +16,7 @@
 #include "apps/slice_viewer/document/drn_settings_store.h"
 #include "apps/viewer_common/widgets/ini_access.h"
 #include "gridfile/blocks/jql_settings_block.h"
+#include "testing/fuzz/kordel_ui/fuzz_settings_grid.h"
 #include "testing/fuzz_private_dir.h"
 #include "utils/core/orlo_error.h"
 
@@ -25,22 +26,6 @@ namespace {
 
 const fs::path& Dir() {
     return Orlo::Testing::FuzzPrivateDir("fuzz_mapper_ini");
-}
-
-Orlo::Kordel::SSettingsGrid Grid() {
-    Orlo::Kordel::SSettingsGrid grid;
-    grid.xLines = 3;
-    grid.yLines = 2;
-    grid.maxDepth = [](const Orlo::SMeasure&) { return Orlo::SMeasure(1.5, Orlo::UNIT_TYPE::METER); };
-    grid.averageLineSeparation = [](Orlo::SMeasure& s) {
-        s = Orlo::SMeasure(0.5, Orlo::UNIT_TYPE::METER);
-        return true;
-    };
-    grid.dataBounds = [](Orlo::SRectMeasure& b, int type) {
-        b = Orlo::SRectMeasure(0, 10.0 + type, 20.0, 0);
-        return true;
-    };
-    return grid;
 }
 
 void Put(const fs::path& file, const std::string& bytes) {
@@ -64,8 +49,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             Orlo::CJqlSettingsBlock_V110 acquisition;
             acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
             acquisition.frequency = 250.0;
-            Orlo::Kordel::LoadViewSettingsFromIni(ini, settings, Grid(), maxName);
-            Orlo::Kordel::LoadProcessParamsFromIni(ini, settings, Grid(), &acquisition);
+            Orlo::Kordel::LoadViewSettingsFromIni(ini, settings, Orlo::Testing::FuzzSettingsGrid(), maxName);
+            Orlo::Kordel::LoadProcessParamsFromIni(ini, settings, Orlo::Testing::FuzzSettingsGrid(),
+                                                   &acquisition);
         }
         std::ifstream in(fresh, std::ios::binary);
         Put(fs::path(dir) / "seed_fresh", std::string(std::istreambuf_iterator<char>(in), {}));
@@ -89,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Orlo::CJqlSettingsBlock_V110 acquisition;
         acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
         acquisition.frequency = 250.0;
-        Orlo::Kordel::LoadViewSettingsFromIni(ini, settings, Grid(), maxName);
-        Orlo::Kordel::LoadProcessParamsFromIni(ini, settings, Grid(), &acquisition);
+        Orlo::Kordel::LoadViewSettingsFromIni(ini, settings, Orlo::Testing::FuzzSettingsGrid(), maxName);
+        Orlo::Kordel::LoadProcessParamsFromIni(ini, settings, Orlo::Testing::FuzzSettingsGrid(),
+                                               &acquisition);
         Orlo::Kordel::CalculateOptimumSliceThickness(settings, &acquisition);
     } catch (const Orlo::CError&) {
     } catch (const std::bad_alloc&) {
