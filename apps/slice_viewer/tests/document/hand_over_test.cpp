@@ -554,34 +554,52 @@ bool VersionDraw(int version, int slice, ORLOCBitmap& bitmap) {
     return true;
 }
 
+/// A project with the fixture's grid, opened in a folder of its own that holds the run's configuration
+/// and temporary folders: where the kill tests close their hand-overs. The folder the test started in is
+/// current again when it goes, whatever the test's outcome.
+struct SGridProject {
+    explicit SGridProject(const char* name) : home(name) {
+        fs::create_directories(home / "config");
+        fs::create_directories(home / "tmp");
+        {
+            Orlo::Testing::FixtureProjectOptions options;
+            options.gridLineSet = true;
+            Orlo::Testing::FixtureProject fixture(options);
+            Orlo::Testing::PackFixtureProject(fixture, qrb);
+        }
+        project =
+            std::make_shared<Project>(observer, false, std::make_shared<Orlo::Testing::RecordingMessenger>());
+        if (!project->Open(qrb, "VADRO_Project", "3.3.0.0000", "GlobalDefaults.sqlite", nullptr)) return;
+        project->FillCollectionCache();
+        grid = project->Collection("Grid1");
+        if (!grid) return;
+        gridFile = project->WorkDir() / grid->Filename();
+        temp = gridFile.parent_path() / "temp";
+    }
+    ~SGridProject() { fs::current_path(start); }
+    SGridProject(const SGridProject&) = delete;
+    SGridProject& operator=(const SGridProject&) = delete;
+
+    Orlo::Testing::ScratchDir home;
+    const fs::path start = fs::current_path();
+    Orlo::Testing::ScopedEnv config{"XDG_CONFIG_HOME", home / "config"};
+    Orlo::Testing::ScopedEnv tmp{"TMPDIR", home / "tmp"};
+    const fs::path qrb = home / "site.qrb";
+    Observer observer;
+    std::shared_ptr<Project> project;
+    /// Null when the project did not open or holds no grid.
+    std::shared_ptr<DB::CDBCollection> grid;
+    fs::path gridFile, temp;
+    const fs::path kills = home / "kills";
+};
+
 // A close killed at any step of putting its hand-over in place (before each rename of a written file and
 // each removal of an old image, and before its record was complete) leaves a folder that the project's
 // reader finds wholly as the last close left it or wholly as this one writes it: a bounds file whose
 // count of slices each has its image, and the average-trace image only with the hand-over that has one.
 TEST(HandOver, AKilledCloseLeavesTheOldOrTheNewHandOverWhole) {
-    Orlo::Testing::ScratchDir home("kordel-handover-kills");
-    const fs::path start = fs::current_path();
-    fs::create_directories(home / "config");
-    fs::create_directories(home / "tmp");
-    Orlo::Testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
-    Orlo::Testing::ScopedEnv tmp("TMPDIR", home / "tmp");
-    const fs::path qrb = home / "site.qrb";
-    {
-        Orlo::Testing::FixtureProjectOptions options;
-        options.gridLineSet = true;
-        Orlo::Testing::FixtureProject fixture(options);
-        Orlo::Testing::PackFixtureProject(fixture, qrb);
-    }
-    Observer observer;
-    auto project =
-        std::make_shared<Project>(observer, false, std::make_shared<Orlo::Testing::RecordingMessenger>());
-    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", "3.3.0.0000", "GlobalDefaults.sqlite", nullptr));
-    project->FillCollectionCache();
-    const std::shared_ptr<DB::CDBCollection> grid = project->Collection("Grid1");
-    ASSERT_TRUE(grid);
-    const fs::path gridFile = project->WorkDir() / grid->Filename();
-    const fs::path temp = gridFile.parent_path() / "temp";
-    const fs::path kills = home / "kills";
+    SGridProject g("kordel-handover-kills");
+    ASSERT_TRUE(g.grid);
 
     struct SHandOver {
         int count;  // 0: none was ever written
@@ -605,15 +623,15 @@ TEST(HandOver, AKilledCloseLeavesTheOldOrTheNewHandOverWhole) {
         slices.draw = [version](int slice, ORLOCBitmap& bitmap) {
             return VersionDraw(version, slice, bitmap);
         };
-        return WriteSliceHandOverFolder(gridFile, &slices);
+        return WriteSliceHandOverFolder(g.gridFile, &slices);
     };
     // What the project reads of the folder: the slice count, and for each slice and the average image
     // whether its image is there with these bytes.
     const auto read = [&](std::map<std::string, std::string>& images) {
-        project->ClearSliceInfo(grid->Id());
+        g.project->ClearSliceInfo(g.grid->Id());
         Project::_SLICE_INFO info;
         fs::path image;
-        if (!project->GetSliceInfo(grid, info, image, false)) return -1;
+        if (!g.project->GetSliceInfo(g.grid, info, image, false)) return -1;
         for (int slice = -1; slice < info.count; ++slice) {
             const fs::path file =
                 image.parent_path() /
@@ -625,36 +643,36 @@ TEST(HandOver, AKilledCloseLeavesTheOldOrTheNewHandOverWhole) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(temp);
-        fs::remove_all(kills);
-        fs::create_directories(kills);
+        fs::remove_all(g.temp);
+        fs::remove_all(g.kills);
+        fs::create_directories(g.kills);
         if (c.old.count > 0) {
             ASSERT_EQ(write(c.old, 0), c.old.count + (c.old.pcd ? 1 : 0));
         }
         const std::map<std::string, std::string> old =
-            c.old.count > 0 ? HandOverFiles(temp) : std::map<std::string, std::string>{};
+            c.old.count > 0 ? HandOverFiles(g.temp) : std::map<std::string, std::string>{};
 
         // Each step's folder as a kill there leaves it: its names linked aside, so that the group's own
         // files (its record under every name among them) are the very files the kill would leave.
         std::vector<fs::path> steps;
         {
             const Orlo::CScopedGroupRenameHook hook([&](std::size_t member) {
-                const fs::path step = kills / std::to_string(member);
+                const fs::path step = g.kills / std::to_string(member);
                 fs::create_directories(step);
-                for (const auto& entry : fs::directory_iterator(temp))
+                for (const auto& entry : fs::directory_iterator(g.temp))
                     fs::create_hard_link(entry.path(), step / entry.path().filename());
                 steps.push_back(step);
             });
             ASSERT_EQ(write(c.now, 1), c.now.count + (c.now.pcd ? 1 : 0));
         }
-        const std::map<std::string, std::string> now = HandOverFiles(temp);
+        const std::map<std::string, std::string> now = HandOverFiles(g.temp);
         ASSERT_EQ(now.size(), std::size_t(c.now.count + (c.now.pcd ? 1 : 0) + 1));
         // One step for each file written and each old image removed.
         std::size_t removed = 0;
         for (const auto& [name, bytes] : old) removed += now.count(name) ? 0 : 1;
         ASSERT_EQ(steps.size(), now.size() + removed);
         // A kill before the record was in place: the written files and the old ones kept aside, alone.
-        const fs::path early = kills / "early";
+        const fs::path early = g.kills / "early";
         fs::create_directories(early);
         for (const auto& entry : fs::directory_iterator(steps.front()))
             if (!entry.path().filename().string().ends_with(".commit"))
@@ -663,13 +681,13 @@ TEST(HandOver, AKilledCloseLeavesTheOldOrTheNewHandOverWhole) {
 
         for (const fs::path& step : steps) {
             SCOPED_TRACE("killed at " + step.filename().string());
-            fs::remove_all(temp);
-            fs::create_directories(temp);
+            fs::remove_all(g.temp);
+            fs::create_directories(g.temp);
             for (const auto& entry : fs::directory_iterator(step))
-                fs::create_hard_link(entry.path(), temp / entry.path().filename());
+                fs::create_hard_link(entry.path(), g.temp / entry.path().filename());
             std::map<std::string, std::string> images;
             const int count = read(images);
-            const std::map<std::string, std::string> files = HandOverFiles(temp);
+            const std::map<std::string, std::string> files = HandOverFiles(g.temp);
             if (files == now) {
                 EXPECT_EQ(count, c.now.count);
             } else {
@@ -686,15 +704,14 @@ TEST(HandOver, AKilledCloseLeavesTheOldOrTheNewHandOverWhole) {
             // The next close finds the folder settled and writes its own whole.
             ASSERT_EQ(write(c.now, 2), c.now.count + (c.now.pcd ? 1 : 0));
             std::set<std::string> names;
-            for (const auto& entry : fs::directory_iterator(temp))
+            for (const auto& entry : fs::directory_iterator(g.temp))
                 names.insert(entry.path().filename().string());
             std::set<std::string> expected;
             for (const auto& [name, bytes] : now) expected.insert(name);
             EXPECT_EQ(names, expected);
         }
     }
-    project.reset();
-    fs::current_path(start);
+    g.project.reset();
 }
 
 }  // namespace
@@ -716,29 +733,8 @@ std::vector<std::string> SaveLitter(const fs::path& folder) {
 // rewrites anything) and the project's next read each leave the folder wholly old or wholly new, with no
 // temporary, old file or commit record left.
 TEST(HandOver, AKillAtAnyStepOfACloseAndItsCleanUpLeavesNoLitterAfterTheNextStart) {
-    Orlo::Testing::ScratchDir home("kordel-handover-litter");
-    const fs::path start = fs::current_path();
-    fs::create_directories(home / "config");
-    fs::create_directories(home / "tmp");
-    Orlo::Testing::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
-    Orlo::Testing::ScopedEnv tmp("TMPDIR", home / "tmp");
-    const fs::path qrb = home / "site.qrb";
-    {
-        Orlo::Testing::FixtureProjectOptions options;
-        options.gridLineSet = true;
-        Orlo::Testing::FixtureProject fixture(options);
-        Orlo::Testing::PackFixtureProject(fixture, qrb);
-    }
-    Observer observer;
-    auto project =
-        std::make_shared<Project>(observer, false, std::make_shared<Orlo::Testing::RecordingMessenger>());
-    ASSERT_TRUE(project->Open(qrb, "VADRO_Project", "3.3.0.0000", "GlobalDefaults.sqlite", nullptr));
-    project->FillCollectionCache();
-    const std::shared_ptr<DB::CDBCollection> grid = project->Collection("Grid1");
-    ASSERT_TRUE(grid);
-    const fs::path gridFile = project->WorkDir() / grid->Filename();
-    const fs::path temp = gridFile.parent_path() / "temp";
-    const fs::path kills = home / "kills";
+    SGridProject g("kordel-handover-litter");
+    ASSERT_TRUE(g.grid);
 
     const auto write = [&](int count, bool pcd, int version) {
         SHandOverSlices slices;
@@ -749,32 +745,32 @@ TEST(HandOver, AKillAtAnyStepOfACloseAndItsCleanUpLeavesNoLitterAfterTheNextStar
         slices.draw = [version](int slice, ORLOCBitmap& bitmap) {
             return VersionDraw(version, slice, bitmap);
         };
-        return WriteSliceHandOverFolder(gridFile, &slices);
+        return WriteSliceHandOverFolder(g.gridFile, &slices);
     };
     ASSERT_EQ(write(47, true, 0), 48);
-    const std::map<std::string, std::string> old = HandOverFiles(temp);
+    const std::map<std::string, std::string> old = HandOverFiles(g.temp);
     std::vector<fs::path> steps;
     {
         const Orlo::CScopedSaveStepHook hook([&](Orlo::ESaveStep) {
-            const fs::path step = kills / std::to_string(steps.size());
+            const fs::path step = g.kills / std::to_string(steps.size());
             fs::create_directories(step);
-            for (const auto& entry : fs::directory_iterator(temp))
+            for (const auto& entry : fs::directory_iterator(g.temp))
                 fs::create_hard_link(entry.path(), step / entry.path().filename());
             steps.push_back(step);
         });
         ASSERT_EQ(write(23, false, 1), 23);
     }
-    const std::map<std::string, std::string> now = HandOverFiles(temp);
-    ASSERT_TRUE(SaveLitter(temp).empty());
+    const std::map<std::string, std::string> now = HandOverFiles(g.temp);
+    ASSERT_TRUE(SaveLitter(g.temp).empty());
     // Past the renames: the old files kept aside, the names reserved for the removed images and the
     // records go one by one, each a step.
     ASSERT_GT(steps.size(), 2u * (24 + 24));
 
     const auto restore = [&](const fs::path& step) {
-        fs::remove_all(temp);
-        fs::create_directories(temp);
+        fs::remove_all(g.temp);
+        fs::create_directories(g.temp);
         for (const auto& entry : fs::directory_iterator(step))
-            fs::create_hard_link(entry.path(), temp / entry.path().filename());
+            fs::create_hard_link(entry.path(), g.temp / entry.path().filename());
     };
     const auto whole = [&](const std::map<std::string, std::string>& files) {
         return files == now || files == old;
@@ -783,22 +779,21 @@ TEST(HandOver, AKillAtAnyStepOfACloseAndItsCleanUpLeavesNoLitterAfterTheNextStar
         SCOPED_TRACE("killed at step " + step.filename().string());
         // The slice viewer's next start.
         restore(step);
-        SettleSliceHandOverFolder(gridFile);
-        EXPECT_EQ(SaveLitter(temp), std::vector<std::string>{});
-        EXPECT_TRUE(whole(HandOverFiles(temp))) << "neither the old hand-over nor the new one";
+        SettleSliceHandOverFolder(g.gridFile);
+        EXPECT_EQ(SaveLitter(g.temp), std::vector<std::string>{});
+        EXPECT_TRUE(whole(HandOverFiles(g.temp))) << "neither the old hand-over nor the new one";
         // The project's next read.
         restore(step);
-        project->ClearSliceInfo(grid->Id());
+        g.project->ClearSliceInfo(g.grid->Id());
         Project::_SLICE_INFO info;
         fs::path image;
-        ASSERT_TRUE(project->GetSliceInfo(grid, info, image, false));
-        EXPECT_EQ(SaveLitter(temp), std::vector<std::string>{});
-        const std::map<std::string, std::string> files = HandOverFiles(temp);
+        ASSERT_TRUE(g.project->GetSliceInfo(g.grid, info, image, false));
+        EXPECT_EQ(SaveLitter(g.temp), std::vector<std::string>{});
+        const std::map<std::string, std::string> files = HandOverFiles(g.temp);
         EXPECT_TRUE(whole(files)) << "neither the old hand-over nor the new one";
         EXPECT_EQ(info.count, files == now ? 23 : 47);
     }
-    project.reset();
-    fs::current_path(start);
+    g.project.reset();
 }
 
 // Opening a grid settles what a killed close of it left before anything of its hand-over is used.
