@@ -1,4 +1,4 @@
-# orlo_library(NAME NEEDS [suite-lib...] [LINKS lib...] [PRIVATE_LINKS lib...] [TEST_LINKS lib...])
+# orlo_library(NAME NEEDS [suite-lib...] [WINDOWLESS] [LINKS lib...] [PRIVATE_LINKS lib...] [TEST_LINKS lib...])
 #
 # One shared library per folder: every .cpp below this CMakeLists.txt (theme folders included, tests/
 # and fuzz/ excluded) is a source. Headers are included from the repository root
@@ -8,9 +8,11 @@
 # <target>_replay that runs the target once over its seeds and committed crash inputs.
 # NEEDS is the layering: exactly the suite libraries that the built library may name in its dynamic
 # section (none for the bottom library), checked by the test NAME.Links.
+# WINDOWLESS: the library must not load Qt's widgets, through any of its links; NAME.Links checks that
+# too, so that a widget include creeping into a document or a windowless helper fails the test.
 # Sources are globbed so that adding a file needs no edit here.
 function(orlo_library NAME)
-  cmake_parse_arguments(ARG "" "" "NEEDS;LINKS;PRIVATE_LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWLESS" "" "NEEDS;LINKS;PRIVATE_LINKS;TEST_LINKS" ${ARGN})
   if(NOT DEFINED ARG_NEEDS AND NOT "NEEDS" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
     message(FATAL_ERROR "orlo_library(${NAME}): NEEDS names the suite libraries it may link (may be empty)")
   endif()
@@ -45,7 +47,11 @@ function(orlo_library NAME)
     orlo_add_gtest_chunks(${NAME}_tests EXCLUDE "Child$" ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
   if(ORLO_TESTS AND NOT ORLO_FUZZ)
-    orlo_link_test(${NAME} NEEDS ${ARG_NEEDS})
+    if(ARG_WINDOWLESS)
+      orlo_link_test(${NAME} WINDOWLESS NEEDS ${ARG_NEEDS})
+    else()
+      orlo_link_test(${NAME} NEEDS ${ARG_NEEDS})
+    endif()
   endif()
 
   file(GLOB _fuzz CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/testing/fuzz/${NAME}/*.cpp)
@@ -64,14 +70,19 @@ function(orlo_library NAME)
   endif()
 endfunction()
 
-# orlo_link_test(NAME NEEDS [suite-lib...])
+# orlo_link_test(NAME [WINDOWLESS] NEEDS [suite-lib...])
 #
 # The test NAME.Links: the suite libraries named by NAME's dynamic section (read with readelf -d) are
 # exactly the NEEDS list, and PROJ is never among them. A link that creeps in, or one that the layering
-# expects and the library lost, fails it.
+# expects and the library lost, fails it. WINDOWLESS: neither NAME nor anything it loads is Qt's widgets.
 function(orlo_link_test NAME)
-  cmake_parse_arguments(ARG "" "" "NEEDS" ${ARGN})
-  add_test(NAME ${NAME}.Links COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_links.sh $<TARGET_FILE:${NAME}> ${ARG_NEEDS})
+  cmake_parse_arguments(ARG "WINDOWLESS" "" "NEEDS" ${ARGN})
+  set(_windowless)
+  if(ARG_WINDOWLESS)
+    set(_windowless --windowless)
+  endif()
+  add_test(NAME ${NAME}.Links COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_links.sh ${_windowless} $<TARGET_FILE:${NAME}>
+                                      ${ARG_NEEDS})
 endfunction()
 
 # orlo_fuzz_replay(LIBRARY SOURCE [links...])

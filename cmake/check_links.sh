@@ -1,12 +1,13 @@
 #!/bin/sh
-# Usage: check_links.sh LIBRARY [ALLOWED...]
+# Usage: check_links.sh [--windowless] LIBRARY [ALLOWED...]
 # The layering check of one suite library, in any build type:
 # - every suite library that LIBRARY's dynamic section names (its NEEDED entries built into the same
 #   folder) is among ALLOWED, given as target names ("orlo_utils" for liborlo_utils.so);
 # - every suite library whose functions or data LIBRARY uses is named: a symbol left undefined in
 #   LIBRARY and defined by a suite library it does not name would only resolve through some other
 #   library's links (or not at all);
-# - PROJ is never named: only the tests and benchmarks use it.
+# - PROJ is never named: only the tests and benchmarks use it;
+# - with --windowless, Qt's widgets are not loaded, by LIBRARY or by any library it loads (ldd).
 # An allowed library that LIBRARY does not use may be missing: the linker drops it (--as-needed) in
 # optimised builds, where inlining can leave nothing of it in use.
 # A folder on LD_LIBRARY_PATH that holds a library of LIBRARY's file name (another build of it, as the
@@ -15,6 +16,11 @@
 set -eu
 # One byte order for every sorted list, those kept from other runs included (see below).
 export LC_ALL=C
+windowless=
+if [ "${1:-}" = --windowless ]; then
+  windowless=1
+  shift
+fi
 library=$1
 shift
 [ -f "$library" ] || { echo "$library is not built"; exit 1; }
@@ -34,6 +40,13 @@ needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 echo "$self needs: $(echo $needed)"
 
 status=0
+if [ -n "$windowless" ]; then
+  loaded=$(ldd "$library")
+  if echo "$loaded" | grep -q 'libQt6Widgets\.'; then
+    echo "loads libQt6Widgets, through: $(echo "$needed" | tr '\n' ' ')"
+    status=1
+  fi
+fi
 if echo "$needed" | grep -q '^libproj\.'; then
   echo "PROJ is needed; only tests and benchmarks may use it"
   status=1

@@ -11,25 +11,9 @@
 #include <map>
 #include <vector>
 
+#include "platform/ui/model/command_target.h"
+
 namespace Orlo::Ui {
-
-/// What an update rule decides for one command.
-struct SCommandState {
-    bool enabled = true;
-    bool checked = false;  ///< a check mark; an action first reported checked becomes checkable
-    QString text;          ///< a new menu text; empty keeps the action's text
-};
-
-/// Something that handles commands: a document, a view, the application.
-class ICommandTarget {
-public:
-    virtual ~ICommandTarget() = default;
-    /// Runs the command and answers true, or answers false when the target does not know it.
-    virtual bool OnCommand(int id) = 0;
-    /// Answers false when the target does not know the command; otherwise fills `state` (which arrives
-    /// enabled and unchecked) and answers true.
-    virtual bool OnUpdateCommand(int id, SCommandState& state) = 0;
-};
 
 class CCommandRouter : public QObject {
     Q_OBJECT

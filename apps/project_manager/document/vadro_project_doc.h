@@ -19,7 +19,7 @@
 
 #include "apps/project_manager/document/line_selection.h"
 #include "platform/ui/command_router.h"
-#include "platform/ui/document.h"
+#include "platform/ui/model/document.h"
 
 namespace Orlo {
 class Project;

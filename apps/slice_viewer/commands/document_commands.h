@@ -5,8 +5,8 @@
 // (or do nothing where they have always been enabled).
 
 #include "apps/slice_viewer/commands/command_ids.h"
-#include "apps/slice_viewer/commands/command_table.h"
 #include "platform/ui/command_router.h"
+#include "platform/ui/model/command_target.h"
 
 namespace Orlo::Kordel {
 
@@ -68,7 +68,7 @@ public:
 };
 
 /// The active grid's command table: every domain's target, asked in the order registered.
-class CDocumentCommands final : public CCommandTable {
+class CDocumentCommands final : public Orlo::Ui::CCommandTable {
 public:
     /// Makes the commands' actions in the frame's router; the texts and places are the menu table's.
     explicit CDocumentCommands(IFrameController& frame);

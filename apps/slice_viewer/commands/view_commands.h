@@ -5,7 +5,7 @@
 // it shows and for its own tools and windows (which stay with the view, as they draw or take the mouse).
 
 #include "apps/slice_viewer/commands/command_ids.h"
-#include "apps/slice_viewer/commands/command_table.h"
+#include "platform/ui/model/command_target.h"
 
 namespace Orlo::Kordel {
 
@@ -161,7 +161,7 @@ public:
 };
 
 /// A view's command table: its kind's own target first, then the domains both views share.
-class CViewCommands final : public CCommandTable {
+class CViewCommands final : public Orlo::Ui::CCommandTable {
 public:
     explicit CViewCommands(IPlanViewPort& port);
     explicit CViewCommands(ICrossSectionViewPort& port);

@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QSignalSpy>
 
-#include "platform/ui/document.h"
-
 namespace Orlo::Ui {
 namespace {
 
@@ -92,24 +90,6 @@ TEST_F(CommandRouterTest, TheFirstTargetThatKnowsACommandRunsItAndDecidesItsStat
     EXPECT_EQ(document.ran, std::vector<int>{2});
     EXPECT_EQ(application.ran, std::vector<int>{3});
     EXPECT_EQ(executed.count(), 2);
-}
-
-TEST_F(CommandRouterTest, ADocumentReportsChangesOnlyWhenSomethingChanged) {
-    CDocument document;
-    QSignalSpy titles(&document, &CDocument::titleChanged);
-    QSignalSpy modified(&document, &CDocument::modifiedChanged);
-    QSignalSpy updates(&document, &CDocument::updated);
-    document.SetPathName("/data/site/t.qrb");
-    document.SetPathName("/other/t.qrb");
-    document.SetModifiedFlag();
-    document.SetModifiedFlag();
-    document.UpdateAllViews(3, 5);
-    EXPECT_EQ(document.Title(), "t.qrb");
-    EXPECT_EQ(titles.count(), 1);
-    EXPECT_EQ(modified.count(), 1);
-    ASSERT_EQ(updates.count(), 1);
-    EXPECT_EQ(updates.at(0).at(0).toInt(), 3);
-    EXPECT_EQ(updates.at(0).at(1).toInt(), 5);
 }
 
 }  // namespace

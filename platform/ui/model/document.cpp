@@ -1,4 +1,4 @@
-#include "platform/ui/document.h"
+#include "platform/ui/model/document.h"
 
 #include <QFileInfo>
 
