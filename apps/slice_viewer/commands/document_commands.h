@@ -57,6 +57,10 @@ public:
     static void TieToGps(CDRNDoc& document);
     /// The grid's lines have GPS fixes to tie it by.
     static bool CanTieToGps(CDRNDoc& document);
+    /// What the user is told once the tie is made.
+    static constexpr const char* kTiedToGpsText =
+        "The grid is tied to GPS: its lines now lie where their GPS fixes put them, and the slices can be "
+        "exported to Google Earth.";
 };
 
 /// The grid file itself: its errors' prompt and removing the slice settings from it.

@@ -141,7 +141,12 @@ TEST_F(ProgramCommandsTest, EveryCommandIsReachableAndEnabledInSomeState) {
     router.Execute(kIdZoomIn);
     note();
     ASSERT_TRUE(CGpsCommands::CanTieToGps(*doc));
-    router.Execute(kIdTieToGps);
+    {
+        Orlo::Testing::ModalScript tiedNotice({Orlo::Testing::Press(QMessageBox::Ok)});
+        router.Execute(kIdTieToGps);
+    }
+    // The box took the activation; closing it gives it back to the main window and its active grid window.
+    frame_->activateWindow();
     ASSERT_EQ(doc->GpsSettings().localWorld.mode, 1);
     note();  // tied to the world
     for (CChildFrame* window : frame_->ChildFrames()) window->close();
@@ -349,8 +354,8 @@ TEST_F(ProgramCommandsTest, AGridWithGpsIsTiedByTheUsersCommandAndItsKmzExports)
     // Every line of the crossed grid with its GPS file.
     Grid grid = DiffractorGrid();
     for (GridLine& l : grid.lines) l.gpsText = TrackAlong(l, grid);
-    // The grid opens and is tied without a word.
-    Orlo::Testing::ModalScript script;
+    // The grid opens without a word; tying it says that it is tied.
+    Orlo::Testing::ModalScript script({Orlo::Testing::Press(QMessageBox::Ok)});
     StartOn(grid);
     ASSERT_FALSE(HasFatalFailure()) << (script.asked.empty() ? "" : script.asked.front());
     ASSERT_TRUE(script.asked.empty()) << script.asked.front();
@@ -388,6 +393,7 @@ TEST_F(ProgramCommandsTest, AGridWithGpsIsTiedByTheUsersCommandAndItsKmzExports)
     ASSERT_TRUE(tie->isEnabled());
     tie->trigger();
     EXPECT_EQ(doc.GpsSettings().localWorld.mode, 1);
+    EXPECT_EQ(script.asked, std::vector<std::string>{CGpsCommands::kTiedToGpsText});
 
     // The KMZ is offered first and exports; each line's placemark runs between its first and last fixes.
     fs::create_directories(home_ / "out");
@@ -421,11 +427,11 @@ TEST_F(ProgramCommandsTest, AGridWithGpsIsTiedByTheUsersCommandAndItsKmzExports)
         ++placed;
     }
     EXPECT_EQ(placed, 4);
-    EXPECT_TRUE(script.asked.empty()) << script.asked.front();
+    EXPECT_EQ(script.asked.size(), 1u) << script.asked.back();
 }
 
 // A grid whose GPS file holds a bad sentence shows its GPS notice when it opens; tying it to GPS reads
-// the files again but does not show the same notice a second time.
+// the files again but does not show the same notice a second time, only that the tie is made.
 TEST_F(ProgramCommandsTest, TyingToGpsShowsTheGpsNoticeOnlyOnce) {
     Grid grid = DiffractorGrid();
     for (GridLine& l : grid.lines) l.gpsText = TrackAlong(l, grid);
@@ -442,7 +448,8 @@ TEST_F(ProgramCommandsTest, TyingToGpsShowsTheGpsNoticeOnlyOnce) {
     frame_->Commands().UpdateAll();
     ASSERT_TRUE(frame_->Commands().Execute(kIdTieToGps));
     EXPECT_EQ(planFrame_->Document().GpsSettings().localWorld.mode, 1);
-    EXPECT_EQ(script.asked.size(), 1u) << "the same notice again";
+    ASSERT_EQ(script.asked.size(), 2u) << "the same notice again, or no word of the tie";
+    EXPECT_EQ(script.asked[1], CGpsCommands::kTiedToGpsText);
     EXPECT_EQ(script.unexpected, 0);
 }
 
