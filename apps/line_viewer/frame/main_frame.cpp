@@ -841,6 +841,9 @@ void CMainFrame::FillWindowList(QMenu& menu) {
             if (!frame) return;
             if (frame->isMinimized()) frame->showNormal();
             mdiArea_->setActiveSubWindow(frame);
+            // The keys of the line (F8 and the others) go to its view at once: a window manager may hand
+            // the focus back to the window that had it before the menu opened.
+            if (QWidget* view = frame->widget()) view->setFocus(Qt::OtherFocusReason);
         });
         windowListItems_.push_back(item);
         ++number;

@@ -287,8 +287,22 @@ TEST_F(LineWindows, TheWindowMenuListsTheLinesAndTheKeysAndTilingGoBetweenThem) 
         EXPECT_EQ(listed[i], "&" + std::to_string(i + 1) + " " + caption + (child == active ? " [x]" : ""));
     }
     ASSERT_NE(second, nullptr);
-    second->trigger();
+    // Chosen as a user does, in the open menu: the keys (F8 among them) then go to that line's view,
+    // without a click into it first.
+    frame.ChildFrames()[0]->widget()->setFocus();
+    windows->popup(frame.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows));
+    // Opening the menu listed the lines again.
+    second = nullptr;
+    int items = 0;
+    for (QAction* action : windows->actions())
+        if (action->isCheckable() && ++items == 2) second = action;
+    ASSERT_NE(second, nullptr);
+    windows->setActiveAction(second);
+    QTest::keyClick(windows, Qt::Key_Return);
     EXPECT_EQ(frame.MdiArea()->activeSubWindow(), frame.ChildFrames()[1]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), frame.ActiveLineView());
 
     // Ctrl+Tab goes to the next line window, Ctrl+Shift+Tab back.
     QWidget* focus = frame.ActiveLineView();
