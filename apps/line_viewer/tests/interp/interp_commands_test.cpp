@@ -257,6 +257,27 @@ TEST_F(InterpCommands, ANewInterpretationIsMadeThroughItsDialogAndTakesThreeClic
     EXPECT_FALSE(view_->HasUnsavedChanges());
 }
 
+// An interpretation the line already has, chosen in the selector: "+" adds to it at once, with no pick
+// of the active interpretation first.
+TEST_F(InterpCommands, AnExistingInterpretationChosenInTheSelectorTakesPointsAfterThePlus) {
+    const int ab = RowNamed("a/b");
+    ASSERT_GE(ab, 2);
+    combo_.setCurrentIndex(ab);
+    commands_->OnInterpCombo(ab);
+    Orlo::Ui::SCommandState state;
+    ASSERT_TRUE(commands_->OnUpdateCommand(ID_INTERP_ADD_OBSERVATIONS, state));
+    ASSERT_TRUE(state.enabled);
+    const int before = Observations();
+    ASSERT_TRUE(commands_->OnCommand(ID_INTERP_ADD_OBSERVATIONS));
+    EXPECT_EQ(app_.InterpState().editMode, EDIT_ADD);
+    // Two clicks on the polyline interpretation: one new polyline of two vertices.
+    Click(Spot(25, 50));
+    Click(Spot(50, 52));
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    EXPECT_EQ(Observations(), before + 1);
+    EXPECT_TRUE(view_->HasUnsavedChanges());
+}
+
 TEST_F(InterpCommands, EachRowKeepsTheListIndexOfTheInterpretationItNames) {
     CInterpretationList& list = link_->List();
     ASSERT_GE(list.InterpCount(), 2);
