@@ -381,16 +381,14 @@ bool CMainFrame::OnCommand(int id) {
             // user arranges windows.
             autoTile_ = id == kIdNewSliceWindowTiled;
             if (autoTile_)
-                QMetaObject::invokeMethod(mdiArea_, &QMdiArea::tileSubWindows, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { TileWindows(false); }, Qt::QueuedConnection);
             return true;
         }
         case kIdWindowTileHorz:
-            autoTile_ = false;
-            mdiArea_->tileSubWindows();
-            return true;
         case kIdWindowTileVert:
             autoTile_ = false;
-            TileVertically();
+            TileWindows(id == kIdWindowTileVert);
             return true;
         case kIdAppExit:
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -451,24 +449,36 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
     }
 }
 
-void CMainFrame::TileVertically() {
+void CMainFrame::TileWindows(bool sideBySide) {
+    // Side by side in the order the windows were made; one above the other with the window the user
+    // worked in last at the top, as the desktop's own tiling puts them.
     std::vector<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder))
+    const QList<QMdiSubWindow*> windows =
+        mdiArea_->subWindowList(sideBySide ? QMdiArea::CreationOrder : QMdiArea::ActivationHistoryOrder);
+    for (QMdiSubWindow* window : windows)
         if (window->isVisible() && !window->isMinimized()) shown.push_back(window);
     if (shown.empty()) return;
+    if (!sideBySide) std::reverse(shown.begin(), shown.end());
     const QSize area = mdiArea_->viewport()->size();
-    const int width = std::max(1, area.width() / int(shown.size()));
-    int x = 0;
-    for (QMdiSubWindow* window : shown) {
+    const int n = int(shown.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* window = shown[std::size_t(i)];
         window->showNormal();
-        window->setGeometry(x, 0, width, area.height());
-        x += width;
+        // Each takes its share of the area; the last takes what rounding left.
+        if (sideBySide) {
+            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+            window->setGeometry(left, 0, right - left, area.height());
+        } else {
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            window->setGeometry(0, top, area.width(), bottom - top);
+        }
     }
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mdiArea_ && event->type() == QEvent::Resize && autoTile_)
-        QMetaObject::invokeMethod(mdiArea_, &QMdiArea::tileSubWindows, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { TileWindows(false); }, Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -102,8 +102,9 @@ public:
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
 
-    /// The windows side by side, each as high as the area, in the order they opened.
-    void TileVertically();
+    /// Tiles the shown grid windows side by side (Tile Vertically) or one above the other (Tile
+    /// Horizontally).
+    void TileWindows(bool sideBySide);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -221,16 +221,18 @@ TEST_F(ProgramCommandsTest, StartedAsTheProgramStartsBothGridWindowsAreTiledOver
         EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(window->isMinimized());
         EXPECT_FALSE(window->isMaximized());
-        // Tiled side by side: each as high as the area and about half as wide.
-        EXPECT_GE(window->height(), area.height() * 9 / 10);
-        EXPECT_GE(window->width(), area.width() * 4 / 10);
+        // Tiled one above the other, as Tile Horizontally does: each as wide as the area and about half
+        // as high.
+        EXPECT_GE(window->width(), area.width() * 9 / 10);
+        EXPECT_GE(window->height(), area.height() * 4 / 10);
         EXPECT_TRUE(area.contains(window->geometry()))
             << window->geometry().x() << "," << window->geometry().y();
     }
     EXPECT_FALSE(lineFrame_->geometry().intersects(planFrame_->geometry()));
+    EXPECT_LT(planFrame_->y(), lineFrame_->y()) << "the plan, the window worked in last, on top";
     const QSize plan = planFrame_->PlanView()->size();
-    EXPECT_GE(plan.width(), 400);
-    EXPECT_GE(plan.height(), 400);
+    EXPECT_GE(plan.width(), 1000);
+    EXPECT_GE(plan.height(), 250);
 }
 
 TEST_F(ProgramCommandsTest, TheGridsWindowsOpenLaidOutAndANewWindowIsNotTiny) {

@@ -104,18 +104,22 @@ void ExpectFitted(CDRNPlanView& view) {
                                 << view.ClientPlotRect().width() << " x " << view.ClientPlotRect().height();
 }
 
-// Started as the program starts, the plan window tiled beside the cross-section shows the whole grid,
-// across the plot area in one direction; a resize of the window fits it again, whatever its shape,
-// until the user zooms: then a resize keeps the zoom.
+// Started as the program starts, the plan window tiled above the cross-section shows the whole grid,
+// across the plot area in one direction and over at least four fifths of the window; a resize of the
+// window fits it again, whatever its shape, until the user zooms: then a resize keeps the zoom.
 TEST_F(PlanViewTest, ThePlanFitsTheGridToItsWindowUntilTheUserZooms) {
     StartOn(DiffractorGrid());
     ASSERT_FALSE(HasFatalFailure());
     app_->SizeMainWindow(QSize(1280, 800));
     QCoreApplication::processEvents();
-    ASSERT_GT(planFrame_->height(), 500);
+    ASSERT_GT(planFrame_->width(), 1000);
     view_ = planFrame_->PlanView();
     ASSERT_NE(view_, nullptr);
     ExpectFitted(*view_);
+    const QRectF grid = GridOnScreen(*view_);
+    EXPECT_GE(std::max(grid.width() / view_->width(), grid.height() / view_->height()), 0.8)
+        << "grid " << grid.width() << " x " << grid.height() << " in a window of " << view_->width() << " x "
+        << view_->height();
 
     for (const QSize size : {QSize(900, 300), QSize(300, 700), QSize(500, 500), QSize(1200, 400)}) {
         SCOPED_TRACE(size.width());
