@@ -4,25 +4,28 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "apps/viewer_common/paint/drawn_icon.h"
 #include "utils/core/chelper.h"
 
 namespace Orlo::ProjectManager {
 
 namespace {
 
-/// One drawn tree image: a tile of the kind's colour with a letter, and a corner mark for an item with
-/// attachments or a line whose files are missing or unreadable.
+/// One drawn tree image: the suite's picture of the kind in the kind's colour, and a corner mark for an
+/// item with attachments or a line whose files are missing or unreadable.
 struct SImage {
-    const char* glyph;
+    const char* picture;  ///< a picture of toolbar_pictures/; none: a line, drawn here
     QRgb colour;
     QRgb mark;  ///< 0: no corner mark
 };
@@ -30,14 +33,16 @@ struct SImage {
 // Project explorer: project, lineset, grid, line, line with unreadable files, line with missing files,
 // then project, lineset, grid and line with attachments.
 constexpr SImage kProjectSet[] = {
-    {"P", 0x3a6ea5, 0},        {"S", 0xb08a2e, 0},       {"G", 0x3f8f4f, 0},        {"", 0x5f6f7f, 0},
-    {"", 0x5f6f7f, 0xc0302a},  {"", 0x5f6f7f, 0xe0a020}, {"P", 0x3a6ea5, 0x7040b0}, {"S", 0xb08a2e, 0x7040b0},
-    {"G", 0x3f8f4f, 0x7040b0}, {"", 0x5f6f7f, 0x7040b0},
+    {"item-project", 0x3a6ea5, 0},        {"survey-lines", 0xb08a2e, 0},
+    {"item-grid", 0x3f8f4f, 0},           {nullptr, 0x5f6f7f, 0},
+    {nullptr, 0x5f6f7f, 0xc0302a},        {nullptr, 0x5f6f7f, 0xe0a020},
+    {"item-project", 0x3a6ea5, 0x7040b0}, {"survey-lines", 0xb08a2e, 0x7040b0},
+    {"item-grid", 0x3f8f4f, 0x7040b0},    {nullptr, 0x5f6f7f, 0x7040b0},
 };
 // Layer view: project, interpretations and flags, lines, GPS, slices, other first-drawn content.
 constexpr SImage kLayerSet[] = {
-    {"P", 0x3a6ea5, 0}, {"I", 0xa04060, 0}, {"L", 0x5f6f7f, 0},
-    {"G", 0x2f8f8f, 0}, {"S", 0x3f8f4f, 0}, {"F", 0x806030, 0},
+    {"item-project", 0x3a6ea5, 0}, {"interpretations", 0xa04060, 0}, {"survey-lines", 0x5f6f7f, 0},
+    {"gps-fixes", 0x2f8f8f, 0},    {"slice-viewer", 0x3f8f4f, 0},    {"map-view", 0x806030, 0},
 };
 
 QIcon Draw(const SImage& image) {
@@ -49,17 +54,8 @@ QIcon Draw(const SImage& image) {
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor colour(image.colour);
         const double margin = side / 16.0;
-        if (*image.glyph) {
-            painter.setPen(colour.darker(140));
-            painter.setBrush(colour);
-            painter.drawRoundedRect(QRectF(margin, margin, side - 2 * margin, side - 2 * margin), side / 6.0,
-                                    side / 6.0);
-            QFont font = painter.font();
-            font.setBold(true);
-            font.setPixelSize(side * 10 / 16);
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromLatin1(image.glyph));
+        if (image.picture) {
+            painter.drawPixmap(0, 0, DrawnPixmap(image.picture, side, colour));
         } else {
             // A line: a trace band across a page.
             painter.setPen(colour.darker(130));
@@ -79,6 +75,11 @@ QIcon Draw(const SImage& image) {
         }
         painter.end();
         icon.addPixmap(pixmap);
+        // On a selected row the kind's colour would vanish into the highlight: the row's text colour.
+        if (image.picture)
+            icon.addPixmap(
+                DrawnPixmap(image.picture, side, QGuiApplication::palette().color(QPalette::HighlightedText)),
+                QIcon::Selected);
     }
     return icon;
 }

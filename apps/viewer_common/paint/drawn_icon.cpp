@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <memory>
 
 namespace Orlo {
@@ -15,6 +16,21 @@ namespace Orlo {
 namespace {
 
 constexpr char kEngineKey[] = "orlo-drawn";
+
+/// The picture square and centred in `size` (a toolbar's 22 x 21 button), all in `colour`.
+QImage Render(QSvgRenderer& renderer, const QSize& size, const QColor& colour) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!renderer.isValid() || size.isEmpty()) return image;
+    QPainter painter(&image);
+    const int side = std::min(size.width(), size.height());
+    const QRectF square((size.width() - side) / 2.0, (size.height() - side) / 2.0, side, side);
+    renderer.render(&painter, square);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), colour);
+    painter.end();
+    return image;
+}
 
 /// Draws one SVG picture at any size, in the palette's text colour.
 class CDrawnIconEngine : public QIconEngine {
@@ -29,23 +45,12 @@ public:
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (!renderer_.isValid() || size.isEmpty()) return QPixmap::fromImage(image);
-        QPainter painter(&image);
-        // Square, centred in a toolbar's 22 x 21 button.
-        const int side = std::min(size.width(), size.height());
-        const QRectF square((size.width() - side) / 2.0, (size.height() - side) / 2.0, side, side);
-        renderer_.render(&painter, square);
         // One colour, as the theme's symbolic pictures: the text colour of the button's state.
         const QPalette palette = QGuiApplication::palette();
         const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
         const QPalette::ColorRole role =
             mode == QIcon::Selected ? QPalette::HighlightedText : QPalette::WindowText;
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), palette.color(group, role));
-        painter.end();
-        return QPixmap::fromImage(image);
+        return QPixmap::fromImage(Render(renderer_, size, palette.color(group, role)));
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
@@ -70,6 +75,13 @@ QIcon DrawnIcon(const char* name) {
     const QString path = DrawnIconPath(name);
     if (!QFile::exists(path)) return {};
     return QIcon(new CDrawnIconEngine(path));
+}
+
+QPixmap DrawnPixmap(const char* name, int side, const QColor& colour) {
+    const QString path = DrawnIconPath(name ? name : "");
+    QSvgRenderer renderer;
+    if (QFile::exists(path)) renderer.load(path);
+    return QPixmap::fromImage(Render(renderer, QSize(side, side), colour));
 }
 
 bool IsDrawnIcon(const QIcon& icon) {

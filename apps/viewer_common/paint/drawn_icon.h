@@ -6,7 +6,9 @@
 // drawn at the size asked for, in the palette's text colour (the disabled text colour for a disabled
 // button), so they follow a dark theme as the symbolic icons do.
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace Orlo {
@@ -17,6 +19,10 @@ QIcon DrawnIcon(const char* name);
 
 /// Whether `icon` is one of the suite's drawn pictures (DrawnIcon), with a picture behind it.
 bool IsDrawnIcon(const QIcon& icon);
+
+/// Picture `name` drawn `side` pixels square in `colour` (a tree's item pictures keep the colour of
+/// their kind); a transparent pixmap when the suite has no picture of that name.
+QPixmap DrawnPixmap(const char* name, int side, const QColor& colour);
 
 /// The resource path of picture `name`: ":/orlo/toolbar/<name>.svg".
 QString DrawnIconPath(const char* name);

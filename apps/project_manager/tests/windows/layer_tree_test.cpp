@@ -55,6 +55,32 @@ protected:
     std::unique_ptr<CLayerTreeView> pane_;
 };
 
+// The item pictures of both trees are drawn shapes, none missing (a misnamed picture draws nothing), and
+// a selected row shows its picture in the row's text colour rather than the kind's, which the highlight
+// would swallow.
+TEST_F(LayerTreeTest, EveryItemPictureOfBothTreesIsDrawnAndStaysVisibleOnASelectedRow) {
+    const auto inked = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) > 128;
+        return n;
+    };
+    for (const CViewTree::EImageSet set : {CViewTree::kProjectImages, CViewTree::kLayerImages}) {
+        int pictures = 0;
+        for (QIcon icon = CViewTree::Picture(set, 0); !icon.isNull();
+             icon = CViewTree::Picture(set, ++pictures)) {
+            SCOPED_TRACE(pictures);
+            const QImage normal = icon.pixmap(16, 16).toImage();
+            EXPECT_GT(inked(normal), 12) << "a picture with hardly anything drawn";
+            const QImage selected = icon.pixmap(16, 16, QIcon::Selected).toImage();
+            EXPECT_GT(inked(selected), 12);
+        }
+        EXPECT_GE(pictures, 6);
+    }
+    const QIcon project = CViewTree::Picture(CViewTree::kProjectImages, 0);
+    EXPECT_NE(project.pixmap(16, 16).toImage(), project.pixmap(16, 16, QIcon::Selected).toImage());
+}
+
 TEST_F(LayerTreeTest, ListsTheProjectsLayersCheckedUnlessHidden) {
     ASSERT_EQ(tree().topLevelItemCount(), 1);
     EXPECT_EQ(root()->text(0).toStdString(), doc_->ProjectPtr().ProjectName().string());
