@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -390,6 +391,36 @@ void CVADRO_ProjectView::contextMenuEvent(QContextMenuEvent* event) {
 
 void CVADRO_ProjectView::UpdateToolCursor() {
     setCursor(cursors_[static_cast<std::size_t>(std::clamp(toolMode_, 0, 3))]);
+}
+
+namespace {
+
+thread_local CVADRO_ProjectView::CScopedPixelRatio* t_pixel_ratio = nullptr;
+
+}  // namespace
+
+CVADRO_ProjectView::CScopedPixelRatio::CScopedPixelRatio(qreal ratio) : ratio_(ratio), outer_(t_pixel_ratio) {
+    t_pixel_ratio = this;
+}
+
+CVADRO_ProjectView::CScopedPixelRatio::~CScopedPixelRatio() {
+    t_pixel_ratio = outer_;
+}
+
+qreal CVADRO_ProjectView::PixelRatio() const {
+    return t_pixel_ratio ? t_pixel_ratio->ratio_ : devicePixelRatioF();
+}
+
+void CVADRO_ProjectView::SchedulePending() {
+    if (pendingQueued_) return;
+    pendingQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            pendingQueued_ = false;
+            RenderPending();
+        },
+        Qt::QueuedConnection);
 }
 
 void RenderPendingViews(QWidget& window) {

@@ -80,6 +80,26 @@ public:
     /// A view that draws outside paint makes its drawing now if one is due, so that a picture taken at
     /// once (grab, print) shows the current state. Views that draw as they paint have nothing to do.
     virtual void RenderPending() {}
+    /// The pixel ratio the view prepares its pictures at: the screen's (devicePixelRatioF), unless a
+    /// CScopedPixelRatio lives on this thread.
+    qreal PixelRatio() const;
+    /// How many pictures the view prepared (drawings, compositions, scalings of an image to its size).
+    int Prepares() const { return prepares_; }
+    /// Test seam: while it lives, every project view of this thread prepares at `ratio`, as after a move
+    /// to a screen of that pixel ratio; gone with the block that made it.
+    class CScopedPixelRatio {
+    public:
+        explicit CScopedPixelRatio(qreal ratio);
+        ~CScopedPixelRatio();
+        CScopedPixelRatio(const CScopedPixelRatio&) = delete;
+        CScopedPixelRatio& operator=(const CScopedPixelRatio&) = delete;
+
+    private:
+        friend class CVADRO_ProjectView;
+
+        qreal ratio_;
+        CScopedPixelRatio* outer_;
+    };
     /// Prints the view's window as the screen shows it (rulers and read-outs included) on one page, under
     /// a heading that names what it shows: the window's title and the view's export name. False when the
     /// printer could not be started.
@@ -112,6 +132,11 @@ public:
     bool FeedbackDrawn() const { return feedbackDrawn_; }
 
 protected:
+    /// Queues one RenderPending for the event loop, unless one is queued already: a paint that finds its
+    /// picture out of date (another size or pixel ratio) asks for it and shows the last one meanwhile.
+    void SchedulePending();
+    /// A derived view counts each picture it prepares.
+    void CountPrepare() { ++prepares_; }
     /// Derived views call this first in their paintEvent: a paint clears the overlay.
     void BeginPaint();
     /// Paints the overlay of the current tool (rubber band, pan frame, measuring line) over the view's
@@ -145,6 +170,8 @@ private:
     bool overlayRequested_ = false;
     /// The cursors of the four tool modes.
     std::array<QCursor, 4> cursors_;
+    int prepares_ = 0;
+    bool pendingQueued_ = false;
 };
 
 /// RenderPending of every project view in `window` (the window itself included).

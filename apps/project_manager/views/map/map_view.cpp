@@ -463,7 +463,7 @@ void CMapView::OnActivateView(bool) {
 
 void CMapView::Invalidate() {
     dirty_ = true;
-    ScheduleRender();
+    SchedulePending();
 }
 
 void CMapView::RenderNow() {
@@ -472,7 +472,8 @@ void CMapView::RenderNow() {
 }
 
 void CMapView::RenderFrame() {
-    const qreal ratio = devicePixelRatioF();
+    CountPrepare();
+    const qreal ratio = PixelRatio();
     const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
                        static_cast<int>(std::ceil(height() * ratio)));
     if (frameImage_.size() != pixels) frameImage_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -490,7 +491,7 @@ void CMapView::paintEvent(QPaintEvent*) {
     // A paint shows the last drawing and nothing else: the drawing reads the project, so it is made
     // outside paint (see Invalidate). A frame of another size (the window was shown, resized or moved to
     // another screen) asks for a new drawing and is shown as it is meanwhile.
-    if (FrameOutOfDate()) ScheduleRender();
+    if (FrameOutOfDate()) SchedulePending();
     QPainter painter(this);
     if (frameImage_.isNull())
         painter.fillRect(rect(), palette().color(QPalette::Window));
@@ -505,24 +506,10 @@ void CMapView::resizeEvent(QResizeEvent* event) {
 }
 
 bool CMapView::FrameOutOfDate() const {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = PixelRatio();
     return dirty_ || frameImage_.isNull() || frameImage_.devicePixelRatio() != ratio ||
            frameImage_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
                                        static_cast<int>(std::ceil(height() * ratio)));
-}
-
-void CMapView::ScheduleRender() {
-    if (renderQueued_) return;
-    renderQueued_ = true;
-    // One drawing for however many changes an action makes (a fit sets the extent and invalidates
-    // again): it runs once control is back in the event loop.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            renderQueued_ = false;
-            RenderPending();
-        },
-        Qt::QueuedConnection);
 }
 
 void CMapView::RenderPending() {

@@ -163,8 +163,6 @@ private:
     void Draw(QPaintDevice& device);
     /// The drawing made again into the frame image.
     void RenderFrame();
-    /// Queues one RenderPending for the event loop, unless one is queued already.
-    void ScheduleRender();
     void UpdateRulers(const SDRect& viewRect);
     void DrawScaleLines(QPainter& painter);
 
@@ -194,7 +192,6 @@ private:
     /// The last drawing; paints show it with the tool overlay on top.
     QImage frameImage_;
     bool dirty_ = true;
-    bool renderQueued_ = false;
     bool drawFailureLogged_ = false;
 };
 

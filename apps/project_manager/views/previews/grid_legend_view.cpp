@@ -32,17 +32,30 @@ CGridLegendView::CGridLegendView(CVADRO_ProjectDoc& document, QWidget* parent)
          {"Depth", "X Line", "Y Line", "Drill Location", "Drill Diameter", "PCD Max", "Slice Velocity"})
         rows_.push_back(SRow{QString::fromLatin1(label), {}, true, QColor(128, 128, 128)});
     rows_[kPcdMax].valueColour = QColor(255, 0, 0);
-    // The depth row reads the project's slice: another slice repaints that row's value alone. Any other
-    // change of the document (the PCD layer shown or hidden) may change which rows show: the layer is
-    // asked again.
+    // The depth row shows the project's slice: another slice reads it again and repaints that row's value
+    // alone. Any other change of the document (the PCD layer shown or hidden) may change which rows
+    // show: the layer is asked again. A paint asks the project nothing.
     connect(&document, &Ui::CDocument::updated, this, [this](int hint) {
+        ReadDepth();
         if (hint == kHintSlices) {
             update(ValueRect(kDepth));
         } else {
-            pcdShown_.reset();
+            ReadPcdShown();
             update();
         }
     });
+    ReadDepth();
+    ReadPcdShown();
+}
+
+void CGridLegendView::ReadDepth() {
+    const std::shared_ptr<Project> project = document_.GetProject();
+    depth_ = project ? QString::fromStdString(project->GetSliceDepthStr()) : QString();
+}
+
+void CGridLegendView::ReadPcdShown() {
+    const std::shared_ptr<Project> project = document_.GetProject();
+    pcdShown_ = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE);
 }
 
 CGridLegendView::~CGridLegendView() = default;
@@ -94,19 +107,11 @@ void CGridLegendView::SetDrillShown(bool shown) {
     update();
 }
 
-bool CGridLegendView::PcdShown() const {
-    if (!pcdShown_) {
-        const std::shared_ptr<Project> project = document_.GetProject();
-        pcdShown_ = project && ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE);
-    }
-    return *pcdShown_;
-}
-
 std::vector<int> CGridLegendView::ShownRowIndices() const {
     std::vector<int> shown;
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
         bool visible = rows_[i].visible;
-        if (i == kPcdMax) visible = !rows_[i].value.isEmpty() && PcdShown();
+        if (i == kPcdMax) visible = !rows_[i].value.isEmpty() && pcdShown_;
         if ((i == kDrillLocation || i == kDrillDiameter) && !drillShown_) visible = false;
         if (visible) shown.push_back(i);
     }
@@ -114,9 +119,7 @@ std::vector<int> CGridLegendView::ShownRowIndices() const {
 }
 
 QString CGridLegendView::ShownValue(int row) const {
-    if (row != kDepth) return rows_.at(row).value;
-    const std::shared_ptr<Project> project = document_.GetProject();
-    return project ? QString::fromStdString(project->GetSliceDepthStr()) : QString();
+    return row == kDepth ? depth_ : rows_.at(row).value;
 }
 
 std::vector<std::pair<QString, QString>> CGridLegendView::ShownRows() const {

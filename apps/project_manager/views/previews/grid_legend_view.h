@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,7 +34,7 @@ public:
     /// The drill rows show only while the frame's drill locator is on.
     void SetDrillShown(bool shown);
     const std::vector<SRow>& Rows() const { return rows_; }
-    /// The rows a paint draws now, as label and value, depth read from the project.
+    /// The rows a paint draws now, as label and value, depth as last read from the project.
     std::vector<std::pair<QString, QString>> ShownRows() const;
 
     QSize sizeHint() const override;
@@ -46,9 +45,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    /// The "PCD Slice" layer shows: asked of the project once after each change of the document other
+    /// Whether the "PCD Slice" layer shows: asked of the project after each change of the document other
     /// than another slice, which switches no layer.
-    bool PcdShown() const;
+    void ReadPcdShown();
+    /// The depth of the project's slice, read after each change of the document.
+    void ReadDepth();
     /// The rows shown now, in order.
     std::vector<int> ShownRowIndices() const;
     /// The height of a row, its margin included.
@@ -59,13 +60,14 @@ private:
     int LabelWidth(int row) const;
     /// Where a row's value is drawn, from after its label to the right edge; empty while it is not shown.
     QRect ValueRect(int row) const;
-    /// The value a row shows (the depth read from the project).
+    /// The value a row shows (the depth as last read from the project).
     QString ShownValue(int row) const;
 
     CVADRO_ProjectDoc& document_;
     std::vector<SRow> rows_;
     bool drillShown_ = false;
-    mutable std::optional<bool> pcdShown_;
+    bool pcdShown_ = false;
+    QString depth_;
     mutable std::vector<int> labelWidths_;
 };
 

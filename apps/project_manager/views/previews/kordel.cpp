@@ -92,6 +92,7 @@ void CKordel::LoadSlice(std::shared_ptr<DB::CDBCollection> grid) {
     pcdPath_ = path;
     pcdShown_ = ProjectLayerShown(*project, DB::LAYER_CONTENT_PCD_SLICE);
     RefreshImage(true);
+    Prepare();
     UpdateRulers();
     PlaceDrill();
     UpdateDrillMarker();
@@ -113,7 +114,7 @@ QSize CKordel::DecodeSize(QSize full) const {
     const SPlacement placed = Placement();
     if (full.isEmpty() || !(placed.source.width() > 0) || !(placed.source.height() > 0)) return {};
     // The image's pixels across and down that the plan's pixels need.
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = PixelRatio();
     const double across = placed.target.width() * ratio / placed.source.width();
     const double down = placed.target.height() * ratio / placed.source.height();
     // The JPEG reader shrinks by halves in the transform itself, far cheaper than decoding whole and
@@ -235,6 +236,7 @@ void CKordel::OnUpdate(int hint, const QVariant& hintObject) {
         PlaceDrill();
     }
     RefreshImage(false);
+    Prepare();
     // Another slice leaves the drill marker where it is.
     if (hint != kHintSlices) UpdateDrillMarker();
     update();
@@ -287,7 +289,7 @@ QRect CKordel::ScaleToPlan() {
     const QRectF source(placed.source.left() * image_.width(), placed.source.top() * image_.height(),
                         placed.source.width() * image_.width(), placed.source.height() * image_.height());
     const QRect& target = placed.target;
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = PixelRatio();
     if (scaledDecode_ == decodes_ && scaledTarget_ == target && scaledSource_ == source &&
         scaledRatio_ == ratio)
         return target;
@@ -319,7 +321,30 @@ QRect CKordel::ScaleToPlan() {
     scaledSource_ = source;
     scaledRatio_ = ratio;
     ++scales_;
+    CountPrepare();
     return target;
+}
+
+bool CKordel::PictureOutOfDate() const {
+    if (image_.isNull() || !GetDocument().GetProject()) return false;
+    if (WantsOtherSize() || scaledDecode_ != decodes_ || scaledRatio_ != PixelRatio()) return true;
+    const SPlacement placed = Placement();
+    const QRectF source(placed.source.left() * image_.width(), placed.source.top() * image_.height(),
+                        placed.source.width() * image_.width(), placed.source.height() * image_.height());
+    return scaledTarget_ != placed.target || scaledSource_ != source;
+}
+
+void CKordel::Prepare() {
+    if (!GetDocument().GetProject()) return;
+    // A move to a screen of another pixel ratio changes the pixels the plan needs without a resize.
+    if (WantsOtherSize()) RefreshImage(true);
+    if (!image_.isNull()) ScaleToPlan();
+}
+
+void CKordel::RenderPending() {
+    if (!PictureOutOfDate()) return;
+    Prepare();
+    update();
 }
 
 void CKordel::paintEvent(QPaintEvent*) {
@@ -329,11 +354,11 @@ void CKordel::paintEvent(QPaintEvent*) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     CKordelSplitWnd* split = Split();
     CKordelFrame* frame = Frame();
-    // A move to a screen of another pixel ratio changes the pixels the plan needs without a resize; the
-    // image is up to date otherwise, and a paint (one for every move of the cursor cross) asks nothing
-    // of the project.
-    if (project && WantsOtherSize()) RefreshImage(true);
-    const QRect target = project && !image_.isNull() ? ScaleToPlan() : QRect();
+    // A paint shows the slice as last scaled to the plan and asks nothing of the project or the slice's
+    // file: a plan of another size or pixel ratio asks for the slice again and shows the last picture
+    // meanwhile.
+    if (PictureOutOfDate()) SchedulePending();
+    const QRect target = project && !image_.isNull() ? scaledTarget_ : QRect();
     const bool shown = !target.isEmpty() && !scaled_.isNull();
     // White only where an opaque slice does not cover the plan.
     const QRect covered = shown && !scaled_.hasAlphaChannel() ? target : QRect();
@@ -372,7 +397,7 @@ void CKordel::paintEvent(QPaintEvent*) {
 
 void CKordel::resizeEvent(QResizeEvent* event) {
     CVADRO_ProjectView::resizeEvent(event);
-    if (WantsOtherSize()) RefreshImage(true);
+    SchedulePending();
     UpdateRulers();
     UpdateDrillMarker();
 }

@@ -4,7 +4,9 @@
 // slice's bounds, with the red cross where the two selected grid lines meet, a dotted cross following
 // the mouse, the yellow drill locator the user can drag, and the measuring line. It never zooms or pans.
 // The slice image is decoded when the slice changes, or when the plan's size in pixels asks for a
-// different resolution: the JPEG reader shrinks it while decoding to no less than the plan shows.
+// different resolution: the JPEG reader shrinks it while decoding to no less than the plan shows. It is
+// decoded and scaled when the document changes, or in a step queued after a resize or a move to a screen
+// of another pixel ratio; a paint only shows the last picture.
 
 #include <QImage>
 #include <QPoint>
@@ -83,6 +85,8 @@ public:
     QPoint DrillCentre() const { return drillCentre_; }
     int DrillRadius() const { return drillRadius_; }
     bool DraggingDrill() const { return drillDrag_; }
+    /// Decodes and scales the slice at once when the plan's size or pixel ratio asks for it.
+    void RenderPending() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,6 +119,11 @@ private:
     /// The picture of the slice as the plan shows it, scaled or shared from the image when the part shown,
     /// the plan's pixels or the image changed; returns the client pixels it covers.
     QRect ScaleToPlan();
+    /// The picture the paints show is not the slice as the plan needs it now (another image, size or
+    /// pixel ratio).
+    bool PictureOutOfDate() const;
+    /// The slice decoded again when the plan needs it at another size, and scaled to the plan.
+    void Prepare();
     /// The ruler records to the plan's extent and size.
     void UpdateRulers();
 

@@ -664,7 +664,8 @@ void CTrevan::Invalidate() {
 }
 
 void CTrevan::Compose() {
-    const qreal ratio = devicePixelRatioF();
+    CountPrepare();
+    const qreal ratio = PixelRatio();
     // A transposed pane composes the section upright and turns the picture at the end.
     ComposeUpright(transposed_ ? size().transposed() : size(), ratio);
     if (transposed_) {
@@ -755,17 +756,30 @@ void CTrevan::ComposeUpright(QSize client, qreal ratio) {
     }
 }
 
+bool CTrevan::FrameOutOfDate() const {
+    const qreal ratio = PixelRatio();
+    return frame_.isNull() || frame_.devicePixelRatio() != ratio ||
+           frame_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
+                                  static_cast<int>(std::ceil(height() * ratio)));
+}
+
+void CTrevan::RenderPending() {
+    if (!FrameOutOfDate()) return;
+    Compose();
+    update();
+}
+
 void CTrevan::paintEvent(QPaintEvent*) {
     BeginPaint();
-    const qreal ratio = devicePixelRatioF();
-    // Only a picture of another size is composed here (the window was shown or moved to another
-    // screen); the section itself is never made while painting.
-    if (frame_.isNull() || frame_.devicePixelRatio() != ratio ||
-        frame_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
-                               static_cast<int>(std::ceil(height() * ratio))))
-        Compose();
+    // A paint shows the last picture and nothing else: composing it reads the interpretations from the
+    // project. A picture of another size (the window was shown, resized or moved to a screen of another
+    // pixel ratio) asks for a new one and is shown as it is meanwhile.
+    if (FrameOutOfDate()) SchedulePending();
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), frame_);
+    if (frame_.isNull())
+        painter.fillRect(rect(), Qt::white);
+    else
+        painter.drawImage(QPoint(0, 0), frame_);
     PaintToolOverlay(painter);
 }
 
@@ -776,7 +790,7 @@ void CTrevan::resizeEvent(QResizeEvent* event) {
                                 width() - (verticalBar_->isVisible() ? thickness : 0), thickness);
     verticalBar_->setGeometry(width() - thickness, 0, thickness,
                               height() - (horizontalBar_->isVisible() ? thickness : 0));
-    Compose();
+    SchedulePending();
 }
 
 void CTrevan::SetWindow(const SWindow& window) {

@@ -166,6 +166,10 @@ public:
     int ImageBuilds() const { return imageBuilds_; }
     /// The picture made again from the prepared section and shown.
     void Invalidate();
+    /// Whether the picture the paints show is of another size or pixel ratio than the view's.
+    bool FrameOutOfDate() const;
+    /// Composes the picture at once when it is out of date.
+    void RenderPending() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

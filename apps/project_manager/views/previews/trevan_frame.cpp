@@ -32,7 +32,15 @@ bool CTrevanSplitWnd::CreatePanes() {
         ruler->setFocusPolicy(Qt::ClickFocus);
         ruler->setFocusProxy(view_);
         connect(ruler, &CTxtView::focusTaken, view_, [this] { view_->setFocus(); });
-        connect(ruler, &CScaleView::stripSizeChanged, this, &CTrevanSplitWnd::Relayout, Qt::QueuedConnection);
+        // The rulers find their strip size as they paint: the panes are laid out again in a step of their
+        // own, which also composes the view's picture at its new size, so that the step leaves nothing
+        // out of date behind it.
+        connect(
+            ruler, &CScaleView::stripSizeChanged, this,
+            [this] {
+                if (Relayout()) view_->RenderPending();
+            },
+            Qt::QueuedConnection);
     }
     statusPane_->setFocusProxy(view_);
     Relayout();
