@@ -17,7 +17,7 @@
 #include "apps/line_viewer/setup/setup_processing_dlg.h"
 #include "apps/line_viewer/setup/setup_processing_graph.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "bench/least_work.h"
 #include "bench/qt_bench_main.h"
 #include "bench/verdict.h"

@@ -19,7 +19,7 @@
 
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"

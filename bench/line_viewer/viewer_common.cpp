@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/viewer_common/paint/ini_access.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
-#include "apps/viewer_common/widgets/ini_access.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"
 #include "utils/files/text/ini_file.h"

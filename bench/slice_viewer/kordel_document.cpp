@@ -14,7 +14,7 @@
 
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/scratch_dir.h"

@@ -32,7 +32,7 @@
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "bench/least_work.h"
 #include "bench/verdict.h"
 #include "testing/numpy_compare.h"

@@ -26,7 +26,7 @@
 #include "apps/line_viewer/setup/velocity_help_dlg.h"
 #include "apps/line_viewer/setup/view_setup_host.h"
 #include "apps/viewer_common/linefiles/raw_gpr_line.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "database/core/interp_database.h"
 #include "database/interp/interpretation.h"
 #include "testing/fixture_project/fixture_project.h"

@@ -92,6 +92,8 @@ bool CVadro_ViewApp::InitInstance(const QStringList& arguments) {
     keeper_ = std::make_unique<CInterpDatabaseKeeper>(appName_, appVersion_,
                                                       [this](const SBox& box) { return ShowBox(box); });
 
+    // The settings file's failures show in the program's box, as they always have.
+    Orlo::ShowIniFailures(ini_);
     ini_.Initialize(iniPath_.string(), true);
     font_.CreateFromLogFont(ini_.GetFontDescription());
 

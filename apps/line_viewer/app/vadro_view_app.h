@@ -21,8 +21,8 @@
 #include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/interp/interpretation_list.h"
 #include "apps/line_viewer/views/view_window.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "apps/viewer_common/paint/prg_font.h"
-#include "apps/viewer_common/widgets/ini_access.h"
 #include "database/interp/report.h"
 #include "utils/core/orlo_enum.h"
 

@@ -8,7 +8,8 @@
 #include "apps/line_viewer/frame/line_view.h"
 #include "apps/line_viewer/frame/scroll_info.h"
 #include "apps/line_viewer/frame/window_position.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
+#include "apps/viewer_common/widgets/message_box.h"
 
 namespace Trevan {
 
@@ -48,6 +49,7 @@ void CChildFrame::SaveViewState(bool saveSettings) {
     if (file.empty()) return;
     // An access object of its own: the program's stays on the program's settings file.
     Orlo::INIAccess ini;
+    Orlo::ShowIniFailures(ini);
     SaveWindowPosition(file, ini, normal_.isValid() ? normal_ : geometry(), maximised_, isMinimized());
     host_.SetStatusText(std::string());
     if (saveSettings) view_->SaveSettingsOnClose();
@@ -56,6 +58,7 @@ void CChildFrame::SaveViewState(bool saveSettings) {
 bool CChildFrame::RestorePlacement(const QRect& area) {
     if (!view_ || view_->GetViewParamFile().empty()) return false;
     Orlo::INIAccess ini;
+    Orlo::ShowIniFailures(ini);
     const std::optional<SWindowPlacement> placement = ReadWindowPosition(view_->GetViewParamFile(), ini);
     if (!placement) return false;
     // An area not laid out yet takes the place as it is.

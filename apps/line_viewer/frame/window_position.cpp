@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 
 namespace Trevan {
 

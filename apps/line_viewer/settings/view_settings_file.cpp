@@ -13,7 +13,7 @@
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
 #include "apps/viewer_common/core/general_helpers.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "legacy_chain/declaration_param.h"
 #include "legacy_chain/process_toolbox.h"
 #include "project/line_data/line_velocity.h"

@@ -14,7 +14,7 @@
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/line_viewer/settings/tests/fake_display_source.h"
 #include "apps/line_viewer/setup/setup_host.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
 
 namespace Trevan::Testing {

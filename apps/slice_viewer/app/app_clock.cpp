@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "apps/viewer_common/core/file_version_info.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 
 namespace Orlo::Kordel {
 

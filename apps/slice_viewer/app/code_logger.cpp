@@ -9,7 +9,7 @@
 
 #include "apps/slice_viewer/app/app_clock.h"
 #include "apps/viewer_common/core/file_version_info.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "utils/core/units/number_text.h"
 #include "utils/files/saves/atomic_file.h"
 

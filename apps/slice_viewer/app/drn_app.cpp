@@ -26,6 +26,7 @@
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/viewer_common/core/file_version_info.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "apps/viewer_common/widgets/registry_profile.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/run/win_launch_manager.h"
@@ -158,6 +159,8 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
     programFolder_ = services_.programFolder.empty() ? RunningProgramFolder() : services_.programFolder;
 
     iniPath_ = INIAccess::ConfigFolder() / kIniName;
+    // The settings file's failures show in the program's box, as they always have.
+    ShowIniFailures(ini_);
     ini_.Initialize(iniPath_.string(), true);
     font_.CreateFromLogFont(ini_.GetFontDescription());
     {

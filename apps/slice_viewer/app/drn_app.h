@@ -19,8 +19,8 @@
 #include "apps/slice_viewer/app/code_logger.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/frame/busy_indicator.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "apps/viewer_common/paint/prg_font.h"
-#include "apps/viewer_common/widgets/ini_access.h"
 #include "project/project_buffer.h"
 
 namespace Orlo::Kordel {

@@ -11,8 +11,9 @@
 #include "apps/slice_viewer/commands/frame_controller.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/viewer_common/core/file_version_info.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "apps/viewer_common/paint/log_font.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/widgets/message_box.h"
 #include "apps/viewer_common/widgets/registry_profile.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/core/orlo_error.h"
@@ -146,6 +147,7 @@ bool CAppCommands::LaunchReportForm(CAppClock* clock, CCodeLogger* logger) {
     fs::remove(iniPath, ec);
     {
         INIAccess ini("Kordel");
+        ShowIniFailures(ini);
         ini.Initialize(iniPath.string(), false);
         INIAccess::CWriteBatch batch(ini);
         CFileVersionInfo info;

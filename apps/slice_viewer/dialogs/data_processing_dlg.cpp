@@ -22,7 +22,7 @@
 
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/grid/line_set_checks.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/data_exchange.h"
 #include "dialogs/widgets/edit_validation.h"

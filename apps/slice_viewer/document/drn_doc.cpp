@@ -14,7 +14,7 @@
 #include "apps/slice_viewer/document/hand_over.h"
 #include "apps/slice_viewer/grid/line_set_checks.h"
 #include "apps/slice_viewer/render/slice.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "utils/core/units/nice_number.h"
 #include "utils/files/path_lookup.h"
 #include "utils/gpr/pcd_readings.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "apps/slice_viewer/grid/general_helpers.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "utils/core/units/number_text.h"
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "dialogs/dialogs/save_file_dialog.h"
 #include "dialogs/modal_run.h"
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 
 namespace Orlo::Kordel {
 

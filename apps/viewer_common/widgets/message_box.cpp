@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "apps/viewer_common/core/general_helpers.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "dialogs/modal_run.h"
 
 namespace Orlo {
@@ -23,6 +24,16 @@ std::string ReportLastError(bool show, const std::string& title, const std::stri
     if (show && !text.empty())
         ProgramMessageBox(program, title, nullptr, QString::fromStdString(text), QMessageBox::Information);
     return text;
+}
+
+void ShowIniFailure(const std::string& program, const SIniFailure& failure) {
+    ProgramMessageBox(program, failure.title, nullptr, QString::fromStdString(failure.text),
+                      failure.warning ? QMessageBox::Warning : QMessageBox::Information);
+}
+
+void ShowIniFailures(INIAccess& ini) {
+    ini.ReportFailuresTo(
+        [program = ini.Program()](const SIniFailure& failure) { ShowIniFailure(program, failure); });
 }
 
 }  // namespace Orlo

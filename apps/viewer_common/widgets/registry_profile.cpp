@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "apps/viewer_common/core/profile_text_p.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 
 namespace Orlo {
 

@@ -15,7 +15,7 @@
 
 #include "apps/line_viewer/settings/display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/fuzz_private_dir.h"
 #include "utils/core/orlo_error.h"
 

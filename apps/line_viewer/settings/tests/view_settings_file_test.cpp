@@ -16,7 +16,7 @@
 
 #include "apps/line_viewer/settings/tests/fake_display_source.h"
 #include "apps/line_viewer/settings/view_param.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"
@@ -46,7 +46,7 @@ std::pair<ino_t, long> Stamp(const fs::path& file) {
     return {s.st_ino, s.st_mtim.tv_nsec};
 }
 
-class ViewSettingsFileTest : public Orlo::Testing::ApplicationTest {
+class ViewSettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(dir_ / "program" / "COLMAP");

@@ -19,7 +19,7 @@
 #include "apps/line_viewer/frame/line_view_stub.h"
 #include "apps/line_viewer/frame/my_edit.h"
 #include "apps/line_viewer/frame/scroll_info.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/synthetic/synthetic_line.h"
 #include "testing/ui/modal_script.h"
 

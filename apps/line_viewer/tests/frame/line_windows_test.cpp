@@ -35,7 +35,7 @@
 #include "apps/line_viewer/tests/lineset_project.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/line_viewer/views/view_window.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "database/core/database.h"
 #include "database/core/interp_database.h"
 #include "platform/ipc/message_channel.h"

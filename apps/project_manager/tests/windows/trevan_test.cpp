@@ -23,7 +23,7 @@
 #include "apps/project_manager/views/previews/trevan.h"
 #include "apps/project_manager/views/previews/trevan_frame.h"
 #include "apps/project_manager/views/scale_view.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "database/records/collections/collection.h"
 #include "database/records/lines/gpr_line.h"
 #include "dialogs/win_messenger.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/slice_viewer/app/code_logger.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
 
 namespace Orlo::Kordel::Testing {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
 
 namespace Orlo::Kordel::Testing {

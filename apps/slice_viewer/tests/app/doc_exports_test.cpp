@@ -20,7 +20,7 @@
 #include "apps/slice_viewer/document/slice_exports.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic/synthetic_gps.h"
 #include "testing/test_paths.h"

@@ -20,7 +20,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "apps/viewer_common/widgets/registry_profile.h"
 #include "dialogs/modal_run.h"
 #include "testing/scratch_dir.h"

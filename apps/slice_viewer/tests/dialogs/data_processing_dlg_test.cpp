@@ -19,7 +19,7 @@
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/global_locale.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_paths.h"

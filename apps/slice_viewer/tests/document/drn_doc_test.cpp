@@ -22,7 +22,7 @@
 #include "apps/slice_viewer/document/slice_exports.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic/grid_file.h"
 

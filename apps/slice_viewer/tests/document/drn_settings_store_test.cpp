@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "gridfile/qrb_jql120.h"
 #include "testing/global_locale.h"

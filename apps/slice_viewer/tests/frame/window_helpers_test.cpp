@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/grid/general_helpers.h"
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 

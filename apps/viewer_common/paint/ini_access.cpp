@@ -1,14 +1,14 @@
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 #include "apps/viewer_common/core/general_helpers.h"
 #include "apps/viewer_common/core/profile_text_p.h"
 #include "apps/viewer_common/paint/prg_font.h"
-#include "apps/viewer_common/widgets/message_box.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/saves/group_commit.h"
 
@@ -134,9 +134,19 @@ bool INIAccess::SaveText(CProfileText& text) {
         std::filesystem::create_directories(path_.parent_path(), ignored);
     std::error_code error;
     if (text.Save(error)) return true;
-    ProgramMessageBox(program_, path_.string() + " Write Failure.", nullptr,
-                      QString::fromStdString(error.message()), QMessageBox::Information);
+    Tell({path_.string() + " Write Failure.", error.message(), false});
     return false;
+}
+
+void INIAccess::Tell(SIniFailure failure) {
+    if (report_)
+        report_(failure);
+    else
+        failures_.push_back(std::move(failure));
+}
+
+std::vector<SIniFailure> INIAccess::TakeFailures() {
+    return std::exchange(failures_, {});
 }
 
 void INIAccess::WriteIni(const std::string& section, const std::string& key, const std::string& value) {
@@ -236,11 +246,10 @@ void INIAccess::ReadFont() {
     const std::string line = ReadIni(kGeneral, kFont, FormatFontLine(DefaultLogFont()));
     std::optional<SLogFont> description = ParseFontLine(line);
     if (!description) {
-        ProgramMessageBox(
-            program_, "Error", nullptr,
-            "A problem occurred while loading the program font.\nA default font (8 pt Arial) will be "
-            "used. We suggest that\n the font be manually selected from View | Settings.",
-            QMessageBox::Warning);
+        Tell({"Error",
+              "A problem occurred while loading the program font.\nA default font (8 pt Arial) will be "
+              "used. We suggest that\n the font be manually selected from View | Settings.",
+              true});
     }
     CPrgFont font;
     if (!description || !font.CreateFromLogFont(*description)) {

@@ -1,6 +1,6 @@
 // The settings-file access: defaults written on first read, the value forms, names matched whatever
 // their case, the program font line, what other INI readers make of the file, and a failed write that
-// leaves the old file as it was.
+// leaves the old file as it was and is told, in the words of its box, to the owner.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/viewer_common/widgets/ini_access.h"
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
 #include "testing/ui/modal_script.h"
 #include "utils/files/saves/save_seams.h"
@@ -32,17 +32,9 @@ void Put(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-/// The title and text of every message box shown while it lives, each answered with OK.
-struct SBoxes {
-    std::vector<std::string> titles, texts;
-    Orlo::CScopedModalAnswer scope{[this](QDialog& dialog) {
-        auto* box = qobject_cast<QMessageBox*>(&dialog);
-        ASSERT_NE(box, nullptr);
-        titles.push_back(box->windowTitle().toStdString());
-        texts.push_back(box->text().toStdString());
-        box->button(QMessageBox::Ok)->click();
-    }};
-};
+const std::string kFontFailure =
+    "A problem occurred while loading the program font.\nA default font (8 pt Arial) will be used. "
+    "We suggest that\n the font be manually selected from View | Settings.";
 
 class IniAccessTest : public Orlo::Testing::ApplicationTest {
 protected:
@@ -183,22 +175,17 @@ TEST_F(IniAccessTest, FontLinesOfThirteenCommasLoadAndShorterOnesFallBackToArial
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Put(file_, std::string("[General]\r\nFont=") + c.line + "\r\n");
-        SBoxes boxes;
         ini_->Initialize(file_.string(), true);
+        const std::vector<Orlo::SIniFailure> failures = ini_->TakeFailures();
         EXPECT_EQ(ini_->GetFontDescription().faceName, c.face);
         EXPECT_EQ(ini_->GetFontDescription().height, c.height);
         EXPECT_EQ(ini_->GetProgramFont().family().toStdString(), c.face);
         EXPECT_EQ(ini_->GetProgramFont().pixelSize(), -c.height);
         if (c.loads) {
-            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_TRUE(failures.empty());
             EXPECT_EQ(ini_->GetFontDescription().weight, 700);
         } else {
-            ASSERT_EQ(boxes.texts.size(), 1u);
-            EXPECT_EQ(boxes.titles[0], "Trevan Error");
-            EXPECT_EQ(boxes.texts[0],
-                      "A problem occurred while loading the program font.\nA default font (8 pt Arial) will "
-                      "be used. "
-                      "We suggest that\n the font be manually selected from View | Settings.");
+            EXPECT_EQ(failures, (std::vector<Orlo::SIniFailure>{{"Error", kFontFailure, true}}));
             EXPECT_EQ(ini_->GetFontDescription(), Orlo::DefaultLogFont());
         }
     }
@@ -284,8 +271,7 @@ TEST_F(IniAccessTest, ABatchSavesOnceWhatWritingEachAtOnceWouldHaveLeft) {
     struct stat after {};
     ASSERT_EQ(::stat(file_.c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
-    // One failed save is one message, and the old file stays.
-    SBoxes boxes;
+    // One failed save is one failure told, and the old file stays.
     const std::string kept = Bytes(file_);
     {
         Orlo::CScopedSaveFaults faults(1, ENOSPC);
@@ -294,21 +280,24 @@ TEST_F(IniAccessTest, ABatchSavesOnceWhatWritingEachAtOnceWouldHaveLeft) {
         ini_->WriteIni("View", "B", 2);
     }
     EXPECT_EQ(Bytes(file_), kept);
-    EXPECT_EQ(boxes.titles.size(), 1u);
+    EXPECT_EQ(ini_->TakeFailures().size(), 1u);
 }
 
 TEST_F(IniAccessTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
     ini_->WriteIni("General", "Gain", 1.0);
     const std::string before = Bytes(file_);
-    SBoxes boxes;
+    // A reporter hears of the failure as it happens, and nothing is kept beside it.
+    std::vector<Orlo::SIniFailure> told;
+    ini_->ReportFailuresTo([&told](const Orlo::SIniFailure& failure) { told.push_back(failure); });
     {
         Orlo::CScopedSaveFaults faults(1, ENOSPC);
         ini_->WriteIni("General", "Gain", 3.0);
     }
     EXPECT_EQ(Bytes(file_), before);
-    ASSERT_EQ(boxes.titles.size(), 1u);
-    EXPECT_EQ(boxes.titles[0], "Trevan " + file_.string() + " Write Failure.");
-    EXPECT_EQ(boxes.texts[0], std::generic_category().message(ENOSPC));
+    EXPECT_EQ(told, (std::vector<Orlo::SIniFailure>{{file_.string() + " Write Failure.",
+                                                     std::generic_category().message(ENOSPC), false}}));
+    EXPECT_TRUE(ini_->TakeFailures().empty());
+    ini_->ReportFailuresTo({});
     // What is read afterwards is what the file holds, and nothing was left beside it.
     EXPECT_DOUBLE_EQ(ini_->ReadIni("General", "Gain", 0.0), 1.0);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
@@ -318,7 +307,10 @@ TEST_F(IniAccessTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
         EXPECT_EQ(ini_->ReadIni("General", "Missing", 6), 6);
     }
     EXPECT_EQ(Bytes(file_), before);
-    EXPECT_EQ(boxes.titles.size(), 2u);
+    const std::vector<Orlo::SIniFailure> kept = ini_->TakeFailures();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].text, std::generic_category().message(EIO));
+    EXPECT_TRUE(ini_->TakeFailures().empty());
 }
 
 }  // namespace

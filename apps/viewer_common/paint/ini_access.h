@@ -4,28 +4,41 @@
 // keys are found whatever their case and keep the spelling they were stored with, lines end in CR LF,
 // and every read writes the value it returns back, so a file fills itself with defaults as the program
 // runs. A write that changes nothing leaves the file alone; any other write replaces the whole file
-// atomically, so a failed write keeps the old file as it was and says so in a message box.
+// atomically, so a failed write keeps the old file as it was. No window opens here: a failure is handed
+// to the owner as a value, and the owner shows it (the viewers in their message box).
 
 #include <QFont>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "apps/viewer_common/paint/log_font.h"
-
-class QWidget;
 
 namespace Orlo {
 
 class CProfileText;
 
+/// A failure of the settings-file access, in the words of the box that tells the user: a save that
+/// failed ("<file> Write Failure." with the system's reason), or a program font line that could not be
+/// read ("Error", a warning).
+struct SIniFailure {
+    std::string title;  ///< what follows the program's name in the box's caption
+    std::string text;
+    bool warning = false;  ///< a warning rather than a notice
+
+    bool operator==(const SIniFailure&) const = default;
+};
+
 /// Settings-file access of one program, with the program font kept in the file's [General] "Font".
 class INIAccess {
 public:
     /// The settings file "VQ_Trevan.ini" in the user's "Halvex" configuration folder until `Initialize`
-    /// names another; the program font is the system font. Messages are captioned with `program`.
+    /// names another; the program font is the system font. `program` captions the boxes that show the
+    /// failures.
     explicit INIAccess(std::string program = "Trevan");
     virtual ~INIAccess();
     INIAccess(const INIAccess&) = delete;
@@ -38,6 +51,15 @@ public:
     void Initialize(const std::string& path, bool readFont);
     /// The file reads and writes go to.
     const std::filesystem::path& Path() const { return path_; }
+    /// The program whose name captions the boxes of the failures.
+    const std::string& Program() const { return program_; }
+
+    /// Hands every failure from now on to `report` as it happens (the program's message box), instead of
+    /// keeping it for `TakeFailures`; an empty function keeps them again.
+    void ReportFailuresTo(std::function<void(const SIniFailure&)> report) { report_ = std::move(report); }
+    /// The failures kept since the last call, oldest first (none while a reporter takes them); taking
+    /// them forgets them.
+    [[nodiscard]] std::vector<SIniFailure> TakeFailures();
 
     /// While one lives, writes change the file as this object holds it and reach the disk in one save
     /// when the outermost one ends (none when nothing changed), with the bytes writing each at once
@@ -55,10 +77,10 @@ public:
     private:
         INIAccess& ini_;
     };
-    /// Saves the writes a batch holds; false (after the message) when the save failed.
+    /// Saves the writes a batch holds; false (the failure told) when the save failed.
     bool Flush();
 
-    /// Writes the value ("%i", "%f", "Y"/"N" for the other forms). A failure shows "<file> Write
+    /// Writes the value ("%i", "%f", "Y"/"N" for the other forms). A failure is told as "<file> Write
     /// Failure." with the system's reason and leaves the file as it was.
     void WriteIni(const std::string& section, const std::string& key, const std::string& value);
     void WriteIni(const std::string& section, const std::string& key, const char* value);
@@ -109,8 +131,10 @@ private:
     /// Sets the value in the file as just read and saves it when it changed; false after a failed save.
     bool Store(CProfileText& text, const std::string& section, const std::string& key,
                const std::string& value);
-    /// Saves the text (making the programs' folder when it is the target); a failure is shown.
+    /// Saves the text (making the programs' folder when it is the target); a failure is told.
     bool SaveText(CProfileText& text);
+    /// Hands the failure to the reporter, or keeps it when there is none.
+    void Tell(SIniFailure failure);
 
     std::string program_;
     std::filesystem::path path_;
@@ -121,6 +145,8 @@ private:
     bool pending_ = false;                     // a batch holds writes the file does not have yet
     SLogFont fontDescription_;
     QFont font_;
+    std::function<void(const SIniFailure&)> report_;
+    std::vector<SIniFailure> failures_;  // told with no reporter, not taken yet
 };
 
 }  // namespace Orlo
