@@ -13,7 +13,7 @@
 
 #include "bench/least_work.h"
 #include "bench/verdict.h"
-#include "dialogs/widgets/pcd_bar.h"
+#include "dialogs/bars/pcd_bar.h"
 #include "testing/numpy_compare.h"
 #include "testing/synthetic/bench_line.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/widgets/trevan_decorator.h"
+#include "dialogs/bars/trevan_decorator.h"
 
 namespace Orlo {
 

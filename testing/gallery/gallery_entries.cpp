@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "dialogs/bars/pcd_bar.h"
 #include "dialogs/dialogs/contact_dlg.h"
 #include "dialogs/dialogs/gps_config_dlg.h"
 #include "dialogs/dialogs/help_err_dlg.h"
@@ -21,7 +22,6 @@
 #include "dialogs/widgets/color_button.h"
 #include "dialogs/widgets/legend_bar.h"
 #include "dialogs/widgets/num_spin_ctrl.h"
-#include "dialogs/widgets/pcd_bar.h"
 #include "dialogs/widgets/picker_buttons.h"
 #include "drawing/gdc/d2d_resource.h"
 #include "drawing/gdc/gdc.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "apps/slice_viewer/views/cross_section.h"
-#include "dialogs/widgets/pcd_bar.h"
+#include "dialogs/bars/pcd_bar.h"
 #include "utils/gpr/pcd_readings.h"
 
 namespace Orlo::Kordel {

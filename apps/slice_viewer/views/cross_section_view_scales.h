@@ -15,7 +15,7 @@
 
 #include "apps/viewer_common/decorations/legend.h"
 #include "apps/viewer_common/decorations/scale.h"
-#include "dialogs/widgets/trevan_decorator.h"
+#include "dialogs/bars/trevan_decorator.h"
 #include "utils/core/units/measure.h"
 
 namespace Orlo {

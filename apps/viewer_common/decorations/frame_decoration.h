@@ -14,7 +14,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "dialogs/widgets/trevan_decorator.h"
+#include "dialogs/bars/trevan_decorator.h"
 
 class QFont;
 class QPainter;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialogs/widgets/pcd_bar.h"
+#include "dialogs/bars/pcd_bar.h"
 #include "utils/core/units/nice_number.h"
 
 namespace Orlo {

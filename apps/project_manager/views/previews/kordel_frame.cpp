@@ -27,7 +27,7 @@
 #include "apps/project_manager/views/slider_button.h"
 #include "database/records/collections/collection.h"
 #include "database/records/lines/gpr_line.h"
-#include "dialogs/widgets/pcd_bar.h"
+#include "dialogs/bars/pcd_bar.h"
 #include "project/project.h"
 #include "utils/core/geometry/geometry.h"
 #include "utils/core/geometry/position.h"

@@ -7,7 +7,7 @@
 
 #include "apps/slice_viewer/views/cross_section.h"
 #include "apps/viewer_common/decorations/tests/decoration_test_support.h"
-#include "dialogs/widgets/pcd_bar.h"
+#include "dialogs/bars/pcd_bar.h"
 #include "testing/ui/modal_script.h"
 
 namespace Orlo::Kordel {

@@ -1,4 +1,4 @@
-#include "dialogs/widgets/pcd_bar.h"
+#include "dialogs/bars/pcd_bar.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -1,4 +1,4 @@
-#include "dialogs/widgets/trevan_decorator.h"
+#include "dialogs/bars/trevan_decorator.h"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/widgets/trevan_decorator.h"
+#include "dialogs/bars/trevan_decorator.h"
 
 namespace Orlo {
 
