@@ -12,7 +12,8 @@
 #include <chrono>
 #include <memory>
 
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/app/ini_settings_file.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "bench/least_work.h"
@@ -91,7 +92,8 @@ double OpenOnce(int lines, int& iniWrites) {
     CWriteCounter counter(grid.dir.path(), "VQ_Mapper.ini");
     const auto t0 = std::chrono::steady_clock::now();
     {
-        CDRNDoc doc(1, &host, &settingsFile);
+        CIniSettingsFile settings(settingsFile);
+        CDRNDoc doc(1, &host, &settings);
         if (!doc.OnOpenDocument(grid.path.string())) return -1;
         benchmark::DoNotOptimize(doc.GetCurrentSlice());
         // Closing reads the cache options (and so writes them back): not the opening's writes.

@@ -28,7 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/app/ini_settings_file.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
@@ -68,6 +69,7 @@ struct BenchGrid {
 /// The grid opened as the viewer opens it, with its own program settings file.
 struct Opening {
     Orlo::INIAccess settingsFile{"Kordel"};
+    CIniSettingsFile settings{settingsFile};
     // The grid file is never written: its save succeeds without writing.
     struct SHost : IDocumentHost {
         int SaveGridFile(Orlo::CJQLXmlFile&) override { return 0; }
@@ -82,7 +84,7 @@ struct Opening {
             fs::remove_all(grid.dir / "temp");
         }
         settingsFile.Initialize(ini.string(), false);
-        doc = std::make_unique<CDRNDoc>(1, &host, &settingsFile);
+        doc = std::make_unique<CDRNDoc>(1, &host, &settings);
     }
     /// Opens the grid and builds its first slice; false when either fails.
     bool Open(const BenchGrid& grid) {

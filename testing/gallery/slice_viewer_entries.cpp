@@ -150,7 +150,7 @@ struct SliceDocSample {
             fs::rename(Kordel::Testing::WriteGrid(grid.parent_path(), Kordel::Testing::CrossedGrid()), grid);
         }
         ini.Initialize((root / "Dialogs" / "VQ_Mapper.ini").string(), false);
-        doc = std::make_unique<Kordel::CDRNDoc>(1, &host, &ini);
+        doc = std::make_unique<Kordel::CDRNDoc>(1, &host, &settingsFile);
         doc->OnOpenDocument(grid.string());
     }
     /// Nobody is there to answer: a message is printed and dismissed.
@@ -162,6 +162,7 @@ struct SliceDocSample {
         }
     };
     INIAccess ini{"Kordel"};
+    Kordel::CIniSettingsFile settingsFile{ini};
     SPrintingHost host;
     std::unique_ptr<Kordel::CDRNDoc> doc;
 };

@@ -14,8 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "apps/slice_viewer/commands/app_commands.h"
-#include "apps/slice_viewer/commands/document_commands.h"
+#include "apps/slice_viewer/app/app_commands.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/dialogs/grid_selection_dlg.h"
 #include "apps/slice_viewer/dialogs/long_message_dlg.h"
@@ -23,6 +22,7 @@
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/frame/menus.h"
+#include "apps/slice_viewer/model/commands/document_commands.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/viewer_common/core/file_version_info.h"
@@ -174,6 +174,7 @@ bool CDRNApp::InitInstance(const QStringList& arguments) {
         frame_ = std::make_unique<CMainFrame>(*this);
     }
     // After the active view, the document's commands are asked, then the frame's own.
+    MakeDocumentCommandActions(frame_->Commands());
     docCommands_ = std::make_unique<CDocumentCommands>(*frame_);
     // The application's commands come last: they work whether or not a grid is open.
     appCommands_ = std::make_unique<CAppCommands>(*this, *frame_);
@@ -230,8 +231,9 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
     const std::size_t cut = std::char_traits<char>::length(kPrjSuffix);
     if (path.size() >= cut && EqualsIgnoringAsciiCase(path.substr(path.size() - cut), kPrjSuffix))
         path.resize(path.size() - cut);
-    documents_.push_back(std::make_unique<CDRNDoc>(
-        FreeDocNumber(), &host_, &ini_, SCreatedBy{internalName_, productVersion_, partNumber_, {}, {}}));
+    documents_.push_back(
+        std::make_unique<CDRNDoc>(FreeDocNumber(), &host_, &settingsFile_,
+                                  SCreatedBy{internalName_, productVersion_, partNumber_, {}, {}}));
     CDRNDoc* document = documents_.back().get();
     CChildFrame* window = nullptr;
     if (frame_) {

@@ -17,9 +17,10 @@
 #include "apps/slice_viewer/app/app_host.h"
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/code_logger.h"
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/app/ini_settings_file.h"
 #include "apps/slice_viewer/frame/busy_indicator.h"
-#include "apps/viewer_common/paint/ini_access.h"
+#include "apps/slice_viewer/model/commands/view_commands.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 #include "apps/viewer_common/paint/prg_font.h"
 #include "project/project_buffer.h"
 
@@ -29,7 +30,7 @@ class CAppCommands;
 class CDocumentCommands;
 class CMainFrame;
 
-class CDRNApp : public QObject {
+class CDRNApp : public QObject, public IViewSwitches {
     Q_OBJECT
 public:
     static constexpr const char* kIniName = "VQ_Mapper.ini";
@@ -83,13 +84,13 @@ public:
     /// Mode 0 also puts the copy hint into the status bar's first pane.
     void SetMouseMode(int mode);
     int GetMeasureMode() const { return mouseMode_; }
-    bool FidsVisible() const { return fidsVisible_; }
+    bool FidsVisible() const override { return fidsVisible_; }
     void FidsVisible(bool visible) { fidsVisible_ = visible; }
-    bool FidTextVisible() const { return fidTextVisible_; }
+    bool FidTextVisible() const override { return fidTextVisible_; }
     void FidTextVisible(bool visible) { fidTextVisible_ = visible; }
-    bool SkipTracesVisible() const { return skipTracesVisible_; }
+    bool SkipTracesVisible() const override { return skipTracesVisible_; }
     void SkipTracesVisible(bool visible) { skipTracesVisible_ = visible; }
-    bool GridHasFids() const { return gridHasFids_; }
+    bool GridHasFids() const override { return gridHasFids_; }
     void GridHasFids(bool has) { gridHasFids_ = has; }
     int TempFiles() const { return tempFiles_; }
     void TempFiles(int options) { tempFiles_ = options; }
@@ -129,6 +130,8 @@ private:
     std::string partNumber_;
     std::string productVersion_;
     INIAccess ini_{"Kordel"};
+    /// The settings file as the documents read it.
+    CIniSettingsFile settingsFile_{ini_};
     std::filesystem::path iniPath_;
     std::filesystem::path programFolder_;
     std::filesystem::path projectFolder_;

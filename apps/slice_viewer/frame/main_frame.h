@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/slice_viewer/commands/frame_controller.h"
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/app/app_frame.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 #include "platform/ui/command_router.h"
 
 class QComboBox;
@@ -44,7 +44,7 @@ enum EFrameCommand : int {
     kIdAppExit = 57665,
 };
 
-class CMainFrame : public QMainWindow, public Orlo::Ui::ICommandTarget, public IFrameController {
+class CMainFrame : public QMainWindow, public Orlo::Ui::ICommandTarget, public IAppFrame {
     Q_OBJECT
 public:
     /// The gain selector's items: "Auto", "1" to "12", "User".

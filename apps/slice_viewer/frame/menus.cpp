@@ -9,11 +9,18 @@
 #include <map>
 #include <string>
 
-#include "apps/slice_viewer/commands/command_ids.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/model/commands/command_ids.h"
+#include "apps/slice_viewer/model/commands/document_commands.h"
 #include "apps/slice_viewer/views/drn_view.h"
+#include "platform/ui/command_router.h"
 
 namespace Orlo::Kordel {
+
+void MakeDocumentCommandActions(Orlo::Ui::CCommandRouter& router) {
+    for (const int id : CDocumentCommands::kCommands) router.Action(id);
+    router.Action(CDocumentCommands::kCheckedCommand, {}, {}, true);
+}
 
 namespace {
 

@@ -5,9 +5,17 @@
 
 #include <vector>
 
+namespace Orlo::Ui {
+class CCommandRouter;
+}
+
 namespace Orlo::Kordel {
 
 class CMainFrame;
+
+/// Makes the actions of the document's commands (commands/document_commands.h) in `router`; their texts
+/// and places are the menu table's.
+void MakeDocumentCommandActions(Orlo::Ui::CCommandRouter& router);
 
 /// Replaces the main window's menus by the program's menus and gives the commands their keys.
 void BuildMenuBar(CMainFrame& frame);

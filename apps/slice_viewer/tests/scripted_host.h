@@ -9,8 +9,9 @@
 #include <utility>
 
 #include "apps/slice_viewer/app/app_services.h"
-#include "apps/slice_viewer/document/document_host.h"
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/app/ini_settings_file.h"
+#include "apps/slice_viewer/model/document/document_host.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/files/i_launch_manager.h"
 
@@ -93,7 +94,11 @@ public:
 
 namespace Detail {
 struct SHostHolder {
+    explicit SHostHolder(CScriptedHost scripted)
+        : host(std::move(scripted)),
+          settings(host.ini ? std::make_unique<CIniSettingsFile>(*host.ini) : nullptr) {}
     CScriptedHost host;
+    std::unique_ptr<CIniSettingsFile> settings;
 };
 }  // namespace Detail
 
@@ -101,7 +106,7 @@ struct SHostHolder {
 class CHostedDoc : private Detail::SHostHolder, public CDRNDoc {
 public:
     CHostedDoc(int number, CScriptedHost scripted)
-        : Detail::SHostHolder{std::move(scripted)}, CDRNDoc(number, &host, host.ini, host.author) {}
+        : Detail::SHostHolder(std::move(scripted)), CDRNDoc(number, &host, settings.get(), host.author) {}
     CScriptedHost& Script() { return host; }
 };
 

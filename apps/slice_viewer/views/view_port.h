@@ -3,8 +3,9 @@
 // state, tool or window. A view's port derives from it (`Port` is the view's port interface) and adds
 // what its kind answers differently.
 
-#include "apps/slice_viewer/commands/view_commands.h"
+#include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/window_helpers.h"
+#include "apps/slice_viewer/model/commands/view_commands.h"
 
 namespace Orlo::Kordel {
 
@@ -14,7 +15,7 @@ public:
     explicit CViewPort(View& view) : v_(view) {}
 
     CDRNDoc* Document() const override { return v_.GetDocument(); }
-    CDRNApp* App() const override { return v_.App(); }
+    const IViewSwitches* Switches() const override { return v_.App(); }
     EViewKind Kind() const override { return v_.Kind(); }
     int ShownSlice() const override { return v_.ShownSlice(); }
     int LastSlice() const override { return v_.GetLastSliceIndex(); }

@@ -13,7 +13,8 @@
 
 #include <QGuiApplication>
 
-#include "apps/slice_viewer/document/drn_settings_store.h"
+#include "apps/slice_viewer/app/ini_settings_file.h"
+#include "apps/slice_viewer/model/document/drn_settings_store.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "testing/fuzz/kordel_ui/fuzz_settings_grid.h"
@@ -44,13 +45,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         {
             Orlo::INIAccess ini;
             ini.Initialize(fresh.string(), false);
+            Orlo::Kordel::CIniSettingsFile settingsFile(ini);
             Orlo::Kordel::SDRNSettings settings;
             int maxName = 0;
             Orlo::CJqlSettingsBlock_V110 acquisition;
             acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
             acquisition.frequency = 250.0;
-            Orlo::Kordel::LoadViewSettingsFromIni(ini, settings, Orlo::Testing::FuzzSettingsGrid(), maxName);
-            Orlo::Kordel::LoadProcessParamsFromIni(ini, settings, Orlo::Testing::FuzzSettingsGrid(),
+            Orlo::Kordel::LoadViewSettingsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
+                                                  maxName);
+            Orlo::Kordel::LoadProcessParamsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
                                                    &acquisition);
         }
         std::ifstream in(fresh, std::ios::binary);
@@ -70,13 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         Orlo::INIAccess ini;
         ini.Initialize(file.string(), true);
+        Orlo::Kordel::CIniSettingsFile settingsFile(ini);
         Orlo::Kordel::SDRNSettings settings;
         int maxName = 0;
         Orlo::CJqlSettingsBlock_V110 acquisition;
         acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
         acquisition.frequency = 250.0;
-        Orlo::Kordel::LoadViewSettingsFromIni(ini, settings, Orlo::Testing::FuzzSettingsGrid(), maxName);
-        Orlo::Kordel::LoadProcessParamsFromIni(ini, settings, Orlo::Testing::FuzzSettingsGrid(),
+        Orlo::Kordel::LoadViewSettingsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
+                                              maxName);
+        Orlo::Kordel::LoadProcessParamsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
                                                &acquisition);
         Orlo::Kordel::CalculateOptimumSliceThickness(settings, &acquisition);
     } catch (const Orlo::CError&) {

@@ -2,7 +2,7 @@
 // as the settings file keeps them, restoring the default settings, removing the slice settings from a
 // grid file, and the feedback form's data and start.
 
-#include "apps/slice_viewer/commands/app_commands.h"
+#include "apps/slice_viewer/app/app_commands.h"
 #include "apps/slice_viewer/dialogs/about_dlg.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The document's commands as the main window runs them: enabled with a grid that has slices, and
 // handed to the active grid's document.
 
-#include "apps/slice_viewer/commands/document_commands.h"
+#include "apps/slice_viewer/model/commands/document_commands.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,11 @@
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/drn_app.h"
-#include "apps/slice_viewer/commands/frame_controller.h"
 #include "apps/slice_viewer/dialogs/data_processing_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
+#include "apps/slice_viewer/frame/menus.h"
+#include "apps/slice_viewer/model/commands/frame_controller.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "apps/viewer_common/widgets/registry_profile.h"
@@ -309,12 +310,8 @@ TEST(DocumentCommands, RemovingTheSliceSettingsClosesWithoutWritingThemBack) {
 /// A main window that only says which grid is active and which grids' windows were closed.
 class CFrameStub final : public IFrameController {
 public:
-    Orlo::Ui::CCommandRouter& Commands() override { return router; }
     CDRNDoc* GetActiveDocument() const override { return active; }
     void CloseWindowsOf(CDRNDoc& document) override { closed.push_back(&document); }
-    void ShowAboutBox() override {}
-    std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
-    std::string AskOpenFile(const std::string&) override { return {}; }
 
     Orlo::Ui::CCommandRouter router;
     CDRNDoc* active = nullptr;
@@ -327,6 +324,7 @@ class DocumentTargets : public Orlo::Testing::ApplicationTest {};
 TEST_F(DocumentTargets, FollowTheActiveGridsStateWithoutAWindow) {
     Commanding c;
     CFrameStub frame;
+    MakeDocumentCommandActions(frame.router);
     CDocumentCommands commands(frame);
     frame.router.SetTargets({&commands});
     const auto enabled = [&frame](int id) { return frame.router.State(id).enabled; };

@@ -1,14 +1,14 @@
 // A view's command targets driven without a view: each command reaches the view's work through the
 // port, and each enable rule follows the state the port and the document report.
 
-#include "apps/slice_viewer/commands/view_commands.h"
+#include "apps/slice_viewer/model/commands/view_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {
@@ -25,7 +25,7 @@ public:
     std::vector<std::string> calls;
 
     CDRNDoc* Document() const override { return document; }
-    CDRNApp* App() const override { return nullptr; }
+    const IViewSwitches* Switches() const override { return nullptr; }
     EViewKind Kind() const override { return kind; }
     int ShownSlice() const override { return shownSlice; }
     int LastSlice() const override { return lastSlice; }

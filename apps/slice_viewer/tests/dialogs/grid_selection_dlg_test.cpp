@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/drn_app.h"
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
@@ -158,7 +158,8 @@ TEST_F(GridSelectionDlgTest, ATwoGridFileOpensTheChosenGrid) {
         messages.push_back(t);
         return Ui::kBoxOk;
     };
-    CDRNDoc doc(1, &env, env.ini, env.author);
+    CIniSettingsFile settingsFile(ini);
+    CDRNDoc doc(1, &env, &settingsFile, env.author);
     std::vector<std::string> listed;
     Orlo::CScopedModalAnswer answer([&](QDialog& dialog) {
         auto* select = dynamic_cast<CGridSelectionDlg*>(&dialog);

@@ -3,7 +3,7 @@
 // project manager's own reader of the grid file finds after the viewer wrote it, whatever the user's
 // locale.
 
-#include "apps/slice_viewer/document/drn_settings_store.h"
+#include "apps/slice_viewer/model/document/drn_settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "apps/slice_viewer/app/ini_settings_file.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "gridfile/qrb_jql120.h"
@@ -53,8 +54,8 @@ struct Stores {
     bool OpenFile() { return file.Initialize(grid.string()) == 1; }
     void LoadIni(SDRNSettings& s) {
         int maxName = 0;
-        LoadViewSettingsFromIni(ini, s, lines, maxName);
-        ASSERT_TRUE(LoadProcessParamsFromIni(ini, s, lines, &acquisition));
+        LoadViewSettingsFromIni(settingsFile, s, lines, maxName);
+        ASSERT_TRUE(LoadProcessParamsFromIni(settingsFile, s, lines, &acquisition));
     }
     std::string IniText() {
         std::ifstream in(ini.Path());
@@ -88,6 +89,7 @@ struct Stores {
     Orlo::Testing::ScratchDir dir;
     std::filesystem::path grid = dir / "grid.jql";
     INIAccess ini{"Kordel"};
+    CIniSettingsFile settingsFile{ini};
     CJqlSettingsBlock_V110 acquisition;
     SSettingsGrid lines;
     CJQLXmlFile file;
@@ -132,7 +134,7 @@ TEST(DrnSettingsStore, FreshIniGivesTheDefaultsAndWritesThemBack) {
     EXPECT_DOUBLE_EQ(s.process.sliceThickness.Meters(), 0.1);
     st.acquisition.frequency = 0;
     EXPECT_FALSE(CalculateOptimumSliceThickness(s, &st.acquisition));
-    EXPECT_FALSE(LoadProcessParamsFromIni(st.ini, s, st.lines, nullptr));
+    EXPECT_FALSE(LoadProcessParamsFromIni(st.settingsFile, s, st.lines, nullptr));
 }
 
 TEST(DrnSettingsStore, UserDataLimitFromTheIniTakesTheUnitOfItsTopKey) {

@@ -2,25 +2,19 @@
 // are worked out here over the document's data; processing, calibration and the grid file's commands
 // are the document's own, which the targets hand on.
 
-#include "apps/slice_viewer/commands/document_commands.h"
+#include "apps/slice_viewer/model/commands/document_commands.h"
 
 #include <string>
 
-#include "apps/slice_viewer/commands/frame_controller.h"
-#include "apps/slice_viewer/document/drn_doc.h"
-#include "apps/slice_viewer/document/slice_exports.h"
+#include "apps/slice_viewer/model/commands/frame_controller.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/model/document/slice_exports.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/gps/gps_format.h"
 
 namespace Orlo::Kordel {
 
 CDocumentCommands::CDocumentCommands(IFrameController& frame) {
-    // The texts and places of the commands are the menu table's (BuildMenuBar).
-    Orlo::Ui::CCommandRouter& router = frame.Commands();
-    for (const int id : {kIdExportVolume, kIdExportAllSlices, kIdExportCurrentSlice, kIdDataProcessing,
-                         kIdRemoveProcessing, kIdGpsFormat, kIdTieToGps})
-        router.Action(id);
-    router.Action(kIdHyperbolaCalibration, {}, {}, true);
     // The one registration of the grid's domains, asked in this order.
     Register<CExportCommands>(frame);
     Register<CProcessingCommands>(frame);

@@ -10,24 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "apps/slice_viewer/document/document_host.h"
-#include "apps/slice_viewer/document/drn_settings_store.h"
 #include "apps/slice_viewer/grid/gps_data.h"
 #include "apps/slice_viewer/grid/gps_settings.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
+#include "apps/slice_viewer/model/document/document_host.h"
+#include "apps/slice_viewer/model/document/drn_settings_store.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/slice_document.h"
 #include "gridfile/blocks/jql_settings_block.h"
-
-namespace Orlo {
-class INIAccess;
-}
 
 class QImage;
 
 namespace Orlo::Kordel {
 class CDRNDoc;
 class CManagerLineSource;
+class ISettingsFile;
 class CSlice;
 }  // namespace Orlo::Kordel
 
@@ -96,7 +93,7 @@ public:
     /// A document that asks `host` (none: a host without windows) what it needs of the program, reads
     /// and writes the program's settings file `ini` and signs the grid file's modified-by records with
     /// `author` (the program's name, version and part number).
-    CDRNDoc(int number, IDocumentHost* host, INIAccess* ini, SCreatedBy author = {});
+    CDRNDoc(int number, IDocumentHost* host, ISettingsFile* ini, SCreatedBy author = {});
     ~CDRNDoc() override;
 
     /// Without services, takes the path only; with them, opens the grid (see the .cpp for the steps).
@@ -234,7 +231,7 @@ public:
     IDocumentHost& Host() { return *host_; }
     /// Who signs the grid file's modified-by records.
     const SCreatedBy& Author() const { return author_; }
-    INIAccess* Ini() const { return ini_; }
+    ISettingsFile* Ini() const { return ini_; }
 
 signals:
     /// The views redraw what the hint names; `value` is the slice or line index where the hint has one.
@@ -254,7 +251,7 @@ private:
     void Box(const std::string& text, Ui::EBoxIcon icon);
 
     IDocumentHost* host_;
-    INIAccess* ini_ = nullptr;
+    ISettingsFile* ini_ = nullptr;
     SCreatedBy author_;
     CJqlGprLines lines_;
     CJqlGprDataFiles files_;

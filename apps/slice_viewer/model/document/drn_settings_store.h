@@ -13,11 +13,12 @@
 #include "utils/core/units/measure.h"
 
 namespace Orlo {
-class INIAccess;
 class CJqlSettingsBlock_V110;
 }  // namespace Orlo
 
 namespace Orlo::Kordel {
+
+class ISettingsFile;
 
 /// The grid file's node of the slice viewer's settings.
 inline constexpr const char* kMapperSettingsNode = "VADRO_Mapper_Settings";
@@ -38,11 +39,11 @@ struct SSettingsGrid {
 
 /// Fills the view settings and the cross-section gain fields from the program's settings file; the
 /// longest grid-file name the plan view prints goes to `maxNameLength`.
-void LoadViewSettingsFromIni(INIAccess& ini, SDRNSettings& settings, const SSettingsGrid& grid,
+void LoadViewSettingsFromIni(ISettingsFile& ini, SDRNSettings& settings, const SSettingsGrid& grid,
                              int& maxNameLength);
 /// Fills the processing parameters from the program's settings file; false (nothing read) without the
 /// grid's acquisition settings, whose step-size unit becomes metres when it is not a distance.
-bool LoadProcessParamsFromIni(INIAccess& ini, SDRNSettings& settings, const SSettingsGrid& grid,
+bool LoadProcessParamsFromIni(ISettingsFile& ini, SDRNSettings& settings, const SSettingsGrid& grid,
                               CJqlSettingsBlock_V110* acquisition);
 /// Replaces view settings by the grid file's; true when "General", "Slice" or "Cross-Section" exists.
 /// An automatic line gain with a start gain of 0 is marked to be computed; `settingsUnchanged` is cleared

@@ -4,8 +4,7 @@
 // document of the active window through the frame's controller; without one, its commands are disabled
 // (or do nothing where they have always been enabled).
 
-#include "apps/slice_viewer/commands/command_ids.h"
-#include "platform/ui/command_router.h"
+#include "apps/slice_viewer/model/commands/command_ids.h"
 #include "platform/ui/model/command_target.h"
 
 namespace Orlo::Kordel {
@@ -74,8 +73,14 @@ public:
 /// The active grid's command table: every domain's target, asked in the order registered.
 class CDocumentCommands final : public Orlo::Ui::CCommandTable {
 public:
-    /// Makes the commands' actions in the frame's router; the texts and places are the menu table's.
+    /// The table answers through the frame's controller; the window that routes commands to it makes
+    /// their actions (the commands below, the calibration's with a check mark).
     explicit CDocumentCommands(IFrameController& frame);
+
+    static constexpr int kCommands[] = {kIdExportVolume,   kIdExportAllSlices,  kIdExportCurrentSlice,
+                                        kIdDataProcessing, kIdRemoveProcessing, kIdGpsFormat,
+                                        kIdTieToGps};
+    static constexpr int kCheckedCommand = kIdHyperbolaCalibration;
 };
 
 }  // namespace Orlo::Kordel

@@ -1,4 +1,4 @@
-#include "apps/slice_viewer/document/drn_settings_store.h"
+#include "apps/slice_viewer/model/document/drn_settings_store.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "apps/slice_viewer/grid/general_helpers.h"
-#include "apps/viewer_common/paint/ini_access.h"
+#include "apps/slice_viewer/model/document/settings_file.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "utils/core/units/number_text.h"
 
@@ -164,9 +164,9 @@ std::string SafeColourMapName(const std::string& name, const std::string& fallba
     return suffix == ".cmp" ? name : fallback;
 }
 
-void LoadViewSettingsFromIni(INIAccess& ini, SDRNSettings& settings, const SSettingsGrid& grid,
+void LoadViewSettingsFromIni(ISettingsFile& ini, SDRNSettings& settings, const SSettingsGrid& grid,
                              int& maxNameLength) {
-    INIAccess::CWriteBatch batch(ini);
+    ISettingsFile::CBatch batch(ini);
     SViewSettings& v = settings.view;
     SProcessParams& p = settings.process;
     v.cursorColour = ParseColour(ini.ReadIni(kGeneral, "Cursor_Colour", "255,0,0"));
@@ -196,10 +196,10 @@ void LoadViewSettingsFromIni(INIAccess& ini, SDRNSettings& settings, const SSett
     p.secGainUser = p.secGain;
 }
 
-bool LoadProcessParamsFromIni(INIAccess& ini, SDRNSettings& settings, const SSettingsGrid& grid,
+bool LoadProcessParamsFromIni(ISettingsFile& ini, SDRNSettings& settings, const SSettingsGrid& grid,
                               CJqlSettingsBlock_V110* acquisition) {
     if (!acquisition) return false;
-    INIAccess::CWriteBatch batch(ini);
+    ISettingsFile::CBatch batch(ini);
     SProcessParams& p = settings.process;
 
     p.dataLimitType = ini.ReadIni(kProcessing, "DataLimitType", 0);

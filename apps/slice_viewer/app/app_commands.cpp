@@ -1,4 +1,4 @@
-#include "apps/slice_viewer/commands/app_commands.h"
+#include "apps/slice_viewer/app/app_commands.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "apps/slice_viewer/app/app_clock.h"
+#include "apps/slice_viewer/app/app_frame.h"
 #include "apps/slice_viewer/app/code_logger.h"
 #include "apps/slice_viewer/app/drn_app.h"
-#include "apps/slice_viewer/commands/frame_controller.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/viewer_common/core/file_version_info.h"
 #include "apps/viewer_common/paint/ini_access.h"
@@ -44,7 +44,7 @@ int RemoveSliceSettingsFromGridFile(const std::string& path) {
     return files.SaveJqlXmlFile(nullptr);
 }
 
-CAppCommands::CAppCommands(CDRNApp& app, IFrameController& frame) : app_(app), frame_(frame) {
+CAppCommands::CAppCommands(CDRNApp& app, IAppFrame& frame) : app_(app), frame_(frame) {
     Orlo::Ui::CCommandRouter& router = frame_.Commands();
     router.Action(kIdAppAbout, QStringLiteral("&About Kordel..."));
     router.Action(kIdHelpFinder, QStringLiteral("&Help Topics"), QKeySequence::HelpContents);

@@ -4,14 +4,23 @@
 // what a command does and when it is enabled or checked, and ask the view, through its port, for what
 // it shows and for its own tools and windows (which stay with the view, as they draw or take the mouse).
 
-#include "apps/slice_viewer/commands/command_ids.h"
+#include "apps/slice_viewer/model/commands/command_ids.h"
 #include "platform/ui/model/command_target.h"
 
 namespace Orlo::Kordel {
 
-class CDRNApp;
 class CDRNDoc;
 enum class EViewKind;
+
+/// The display switches the views share, kept by the application.
+class IViewSwitches {
+public:
+    virtual ~IViewSwitches() = default;
+    virtual bool GridHasFids() const = 0;
+    virtual bool FidsVisible() const = 0;
+    virtual bool FidTextVisible() const = 0;
+    virtual bool SkipTracesVisible() const = 0;
+};
 
 /// The application-wide mouse modes.
 enum EMouseMode : int {
@@ -30,8 +39,8 @@ public:
 
     // What the view shows.
     virtual CDRNDoc* Document() const = 0;
-    /// The application whose switches (fiducials, skipped traces) the views share; none in a view alone.
-    virtual CDRNApp* App() const = 0;
+    /// The switches (fiducials, skipped traces) the views share; none in a view alone.
+    virtual const IViewSwitches* Switches() const = 0;
     virtual EViewKind Kind() const = 0;
     /// The slice shown (-1 none), unclamped, and the last slice there is.
     virtual int ShownSlice() const = 0;

@@ -1,4 +1,4 @@
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 
 #include <QCoreApplication>
 #include <QRect>
@@ -10,11 +10,11 @@
 #include <new>
 #include <vector>
 
-#include "apps/slice_viewer/document/gps_import.h"
-#include "apps/slice_viewer/document/hand_over.h"
 #include "apps/slice_viewer/grid/line_set_checks.h"
+#include "apps/slice_viewer/model/document/gps_import.h"
+#include "apps/slice_viewer/model/document/hand_over.h"
+#include "apps/slice_viewer/model/document/settings_file.h"
 #include "apps/slice_viewer/render/slice.h"
-#include "apps/viewer_common/paint/ini_access.h"
 #include "utils/core/units/nice_number.h"
 #include "utils/files/path_lookup.h"
 #include "utils/gpr/pcd_readings.h"
@@ -84,7 +84,7 @@ int IDocumentHost::SaveGridFile(CJQLXmlFile& file) {
 
 CDRNDoc::CDRNDoc(int number) : host_(&WindowlessHost()), number_(number) {}
 
-CDRNDoc::CDRNDoc(int number, IDocumentHost* host, INIAccess* ini, SCreatedBy author)
+CDRNDoc::CDRNDoc(int number, IDocumentHost* host, ISettingsFile* ini, SCreatedBy author)
     : host_(host ? host : &WindowlessHost()), ini_(ini), author_(std::move(author)), number_(number) {
     focus_.SetDataFiles(&files_);
     lines_.SetFocusList(&focus_);
@@ -121,7 +121,7 @@ bool CDRNDoc::OnOpenDocument(const std::string& path) {
     if (!ini_) return true;
     settingsUnchanged_ = true;
     // The program's settings file is written at most once however many keys the opening reads.
-    INIAccess::CWriteBatch batch(*ini_);
+    ISettingsFile::CBatch batch(*ini_);
     // A large grid takes a while to read and check line by line: the busy window says so from the start.
     std::error_code ec;
     const auto size = fs::file_size(path, ec);

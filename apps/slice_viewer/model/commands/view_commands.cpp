@@ -1,9 +1,8 @@
 // A view's command table and its domains' targets.
 
-#include "apps/slice_viewer/commands/view_commands.h"
+#include "apps/slice_viewer/model/commands/view_commands.h"
 
-#include "apps/slice_viewer/app/drn_app.h"
-#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/model/document/drn_doc.h"
 
 namespace Orlo::Kordel {
 
@@ -132,7 +131,7 @@ bool CDisplayCommands::OnCommand(int id) {
 }
 
 bool CDisplayCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
-    const CDRNApp* app = port_.App();
+    const IViewSwitches* app = port_.Switches();
     const bool fids = app && app->GridHasFids();
     switch (id) {
         case kIdShowScale:

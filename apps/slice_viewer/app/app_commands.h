@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "apps/slice_viewer/commands/command_ids.h"
+#include "apps/slice_viewer/model/commands/command_ids.h"
 #include "platform/ui/command_router.h"
 
 namespace Orlo::Kordel {
@@ -15,7 +15,7 @@ namespace Orlo::Kordel {
 class CAppClock;
 class CCodeLogger;
 class CDRNApp;
-class IFrameController;
+class IAppFrame;
 
 /// Removes the slice viewer's settings node from the grid file at `path` and saves it: 0, -1 when the
 /// file cannot be read, or the save's failure.
@@ -24,7 +24,7 @@ int RemoveSliceSettingsFromGridFile(const std::string& path);
 class CAppCommands : public Orlo::Ui::ICommandTarget {
 public:
     /// Makes the commands' actions in the main window's router; the windows they need are the frame's.
-    CAppCommands(CDRNApp& app, IFrameController& frame);
+    CAppCommands(CDRNApp& app, IAppFrame& frame);
 
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
@@ -45,7 +45,7 @@ private:
     void OnRemoveSliceSettings();
 
     CDRNApp& app_;
-    IFrameController& frame_;
+    IAppFrame& frame_;
 };
 
 }  // namespace Orlo::Kordel
