@@ -249,7 +249,7 @@ CDRNDoc* CDRNApp::OpenDocumentFile(std::string path) {
         // then asks the frame for its plan window.
         window = frame_->OpenWindow(*document, EViewKind::CrossSection);
         // Calibration started from the toolbar: the cross-section view shows the hyperbola to fit.
-        connect(document, &CDRNDoc::viewsUpdate, document, [this, document](int hint, int) {
+        connect(document, &CDRNDoc::updated, document, [this, document](int hint, const QVariant&) {
             if (hint == kHintCalibration && document->CalibrationState() == 1)
                 StartCalibration(*document, document->GetSettings().process.gprVelocity);
         });

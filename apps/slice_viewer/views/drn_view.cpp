@@ -100,8 +100,8 @@ CDRNView::CDRNView(CDRNDoc* document, CDRNApp* app, EViewKind kind, QWidget* par
     showScaleGrid_ = ReadIniSwitch("ScaleGrid", false);
     for (int mode = kModeZoomSelect; mode <= kModeMeasure; ++mode) modeCursors_[mode - 1] = ModeCursor(mode);
     if (document_)
-        connect(document_, &CDRNDoc::viewsUpdate, this,
-                [this](int hint, int value) { OnUpdate(nullptr, hint, value); });
+        connect(document_, &Ui::CDocument::updated, this,
+                [this](int hint, const QVariant& value) { OnUpdate(nullptr, hint, value.toInt()); });
 }
 
 CDRNView::~CDRNView() = default;

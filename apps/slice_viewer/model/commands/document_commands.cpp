@@ -121,7 +121,7 @@ void CGpsCommands::TieToGps(CDRNDoc& document) {
     document.GpsData().SetStatus(true);
     // Closing writes the GPS settings of a modified document.
     document.SetModifiedFlag();
-    emit document.viewsUpdate(kHintViewSettings, 0);
+    document.UpdateAllViews(kHintViewSettings, 0);
     // The map moves as the lines take their GPS places; say why, so that the change is not taken for a fault.
     document.Host().ShowBox(
         {kTiedToGpsText, "Tie Grid to GPS", Ui::EBoxIcon::kInformation, Ui::kBoxOk, Ui::kBoxOk});

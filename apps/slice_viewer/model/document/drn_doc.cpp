@@ -103,9 +103,10 @@ void CDRNDoc::SetTitle(const std::string& proposal) {
         std::all_of(proposal.begin() + long(colon) + 1, proposal.end(),
                     [](char c) { return c >= '0' && c <= '9'; })) {
         title_ = name.substr(0, 40) + proposal.substr(colon);
-        return;
+    } else {
+        title_ = name;
     }
-    title_ = name;
+    CDocument::SetTitle(QString::fromStdString(title_));
 }
 
 // ---- opening ----
@@ -117,7 +118,8 @@ bool CDRNDoc::Fail(const std::string& text) {
 
 bool CDRNDoc::OnOpenDocument(const std::string& path) {
     path_ = path;
-    SetTitle("");
+    CDocument::SetPathName(QString::fromStdString(path));
+    SetTitle(std::string());
     if (!ini_) return true;
     settingsUnchanged_ = true;
     // The program's settings file is written at most once however many keys the opening reads.
@@ -341,7 +343,7 @@ void CDRNDoc::SaveViewSettings(const SViewSettings& view) {
     settingsUnchanged_ = false;
     settings_.view = view;
     hyperbolaColour_ = view.cursorColour;
-    emit viewsUpdate(kHintViewSettings, 0);
+    UpdateAllViews(kHintViewSettings, 0);
 }
 
 void CDRNDoc::SaveProcessParams(const SProcessParams& params) {
@@ -364,8 +366,8 @@ void CDRNDoc::SaveProcessParams(const SProcessParams& params) {
     SyncDepthUnits();
     if (mng_) mng_->UpdateParameters();
     SaveAutoProcessingDlgOpen();
-    emit viewsUpdate(kHintProcessParams, 0);
-    if (limitChanged) emit viewsUpdate(kHintDataLimit, 0);
+    UpdateAllViews(kHintProcessParams, 0);
+    if (limitChanged) UpdateAllViews(kHintDataLimit, 0);
 }
 
 void CDRNDoc::SyncDepthUnits() {
@@ -446,14 +448,14 @@ void CDRNDoc::SetCurrentSlice(int index) {
         current_.currentSliceRange = settings_.process.sliceByTime ? slice.time : slice.depth;
     }
     current_.currentSlice = index;
-    emit viewsUpdate(kHintSliceSelected, index);
+    UpdateAllViews(kHintSliceSelected, index);
 }
 
 void CDRNDoc::SetCurrentLine(int line, int set) {
     current_.currentLine = line;
     current_.lineSet = set;
     // The cross-section views show the line.
-    if (host_->HasCrossSectionView(*this)) emit viewsUpdate(kHintLineSelected, line);
+    if (host_->HasCrossSectionView(*this)) UpdateAllViews(kHintLineSelected, line);
 }
 
 int CDRNDoc::ConvertToViewUnit(double& value, Enum<UNIT_TYPE>& unit) const {
@@ -690,11 +692,11 @@ void CDRNDoc::OnCloseDocument() {
 }
 
 bool CDRNDoc::SaveModified() {
-    if (modified_ && opened_) {
+    if (IsModified() && opened_) {
         SaveGPSSettingsToJQL(gpsSettings_, files_.File(), author_);
         settingsUnchanged_ = false;
     }
-    modified_ = false;
+    SetModifiedFlag(false);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The slice viewer's document: one grid (line set) of a grid file, its processed lines, its GPS data
 // and its settings record, with the settings' two stores, the changes the views and dialogs make to
-// them, and the opening of a grid. It knows no window: it tells the views what changed through its
-// update signal and reaches the dialogs it needs through the program's services.
+// them, and the opening of a grid. It knows no window: it tells the views what changed through the
+// document base's `updated` signal (the hint, with the slice or line index where the hint has one) and
+// reaches the dialogs it needs through the program's services.
 
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +18,7 @@
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/slice_document.h"
 #include "gridfile/blocks/jql_settings_block.h"
+#include "platform/ui/model/document.h"
 
 class QImage;
 
@@ -76,7 +77,7 @@ struct SGainLevel {
 };
 SGainLevel GainLevelValues(int level);
 
-class CDRNDoc : public QObject, public ISliceDocument {
+class CDRNDoc : public Ui::CDocument, public ISliceDocument {
     Q_OBJECT
 public:
     /// The line and slice the document's cursor is on.
@@ -98,10 +99,13 @@ public:
 
     /// Without services, takes the path only; with them, opens the grid (see the .cpp for the steps).
     bool OnOpenDocument(const std::string& path);
+    /// The path and title as the document base holds them, in the program's own strings.
     const std::string& GetPathName() const { return path_; }
     const std::string& GetTitle() const { return title_; }
     /// The grid file's name; a proposal ending in ":<n>" (a second window) gives "<name, 40 at most>:<n>".
     void SetTitle(const std::string& title);
+    void SetTitle(const char* title) { SetTitle(std::string(title)); }
+    void SetTitle(const QString& title) override { SetTitle(title.toStdString()); }
     /// The number shown in the caption boxes of the document's windows (1 for the first document).
     int GetDocNumber() const { return number_; }
     const SCurrent& Current() const { return current_; }
@@ -196,8 +200,6 @@ public:
     /// Never asks: a modified document has its GPS settings put into the grid file, to be saved by the
     /// close. True: the document may close.
     bool SaveModified();
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
-    bool IsModified() const { return modified_; }
     /// The slice builder, once a grid is loaded.
     CSlice* GetSlice() const { return slice_.get(); }
     /// 0 off, 1 calibrating, -1 calibrating from the Data Processing dialog.
@@ -234,8 +236,6 @@ public:
     ISettingsFile* Ini() const { return ini_; }
 
 signals:
-    /// The views redraw what the hint names; `value` is the slice or line index where the hint has one.
-    void viewsUpdate(int hint, int value);
     /// A command for the main frame, handled after the current one.
     void commandPosted(int command);
 
@@ -276,7 +276,6 @@ private:
     std::unique_ptr<CSlice> slice_;
     SDRNSettings backup_{};
     int calibration_ = 0;
-    bool modified_ = false;
     bool busyCancellable_ = false;
     // Set once the opening succeeded. A file that was refused (missing, not a grid, unreadable lines)
     // keeps its bytes and its folder: nothing is removed, made or rewritten for it.

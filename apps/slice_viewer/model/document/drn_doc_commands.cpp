@@ -54,13 +54,13 @@ void CDRNDoc::StartCalibrationFromDialog(const SMeasure& velocity) {
     calibration_ = -1;
     calibratedVelocity_ = velocity(kMetresPerNs);
     velocityBefore_ = velocity;
-    emit viewsUpdate(kHintCalibrationFromDialog, 0);
+    UpdateAllViews(kHintCalibrationFromDialog, 0);
 }
 
 void CDRNDoc::OnToolHyperbolavelocitycalibration() {
     if (calibration_ == 0) {
         StartCalibration();
-        emit viewsUpdate(kHintCalibration, 0);
+        UpdateAllViews(kHintCalibration, 0);
         return;
     }
     const bool closing = host_->MainFrameClosing();
@@ -98,7 +98,7 @@ void CDRNDoc::OnToolHyperbolavelocitycalibration() {
     } else {
         calibration_ = 0;
     }
-    emit viewsUpdate(kHintCalibration, 0);
+    UpdateAllViews(kHintCalibration, 0);
 }
 
 void CDRNDoc::OnGridFileErrorPrompt() {
@@ -128,7 +128,7 @@ bool CDRNDoc::OnAdvancedfileoptionsRemovevadro() {
     if (saved != 0) return false;
     // The close must not write the settings back.
     settingsUnchanged_ = true;
-    modified_ = false;
+    SetModifiedFlag(false);
     OnCloseDocument();
     return true;
 }
@@ -173,7 +173,7 @@ void CDRNDoc::ApplyGainSelection(int index, bool crossSection) {
     if (mng_) mng_->UpdateParameters();
     SaveAutoProcessingDlgOpen();
     settingsUnchanged_ = false;
-    emit viewsUpdate(crossSection ? kHintGainChangedInCrossSection : kHintGainChanged, 0);
+    UpdateAllViews(crossSection ? kHintGainChangedInCrossSection : kHintGainChanged, 0);
 }
 
 }  // namespace Orlo::Kordel

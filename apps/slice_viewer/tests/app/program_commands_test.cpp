@@ -281,7 +281,7 @@ TEST_F(ProgramCommandsTest, ExportsStepThePlanViewTakeItsImageAndShowTheBusyWind
     app_->Services().launcher = std::make_shared<CRecordingLauncher>();
     // The plan view steps through every slice and back, and draws each.
     std::vector<int> shown;
-    QObject::connect(&doc, &CDRNDoc::viewsUpdate, &doc, [&shown, plan](int hint, int) {
+    QObject::connect(&doc, &CDRNDoc::updated, &doc, [&shown, plan](int hint, const QVariant&) {
         if (hint == kHintSliceSelected) shown.push_back(plan->GetCurrentSlice());
     });
     const int builds = plan->ImageBuilds();
@@ -322,7 +322,7 @@ TEST_F(ProgramCommandsTest, AnExportShowsTheBusyWindowWhoseCancelStopsIt) {
     // press reaches the window only while the work asks it.
     int stepped = 0;
     bool shown = true, offered = true, keptActive = true;
-    QObject::connect(&doc, &CDRNDoc::viewsUpdate, &doc, [&, this](int hint, int) {
+    QObject::connect(&doc, &CDRNDoc::updated, &doc, [&, this](int hint, const QVariant&) {
         if (hint != kHintSliceSelected || app_->Busy().Count() == 0) return;
         ++stepped;
         CBusyDlg* window = app_->Busy().Window();

@@ -140,7 +140,8 @@ struct Commanding {
         env.mainFrameClosing = [this] { return closing; };
         auto doc = MakeDoc(1, env);
         EXPECT_TRUE(doc->OnOpenDocument(path));
-        QObject::connect(doc.get(), &CDRNDoc::viewsUpdate, [this](int hint, int) { hints.push_back(hint); });
+        QObject::connect(doc.get(), &CDRNDoc::updated,
+                         [this](int hint, const QVariant&) { hints.push_back(hint); });
         SProcessParams params = doc->GetProcessParams();
         params.gprVelocity = SMeasure(0.1, kMetresPerNs);
         doc->SaveProcessParams(params);

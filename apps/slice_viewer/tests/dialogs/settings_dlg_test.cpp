@@ -105,7 +105,8 @@ TEST_F(SettingsDlgTest, AutoPreviewHandsAChangeOverOnTheNextTickAndCancelTakesIt
 TEST_F(SettingsDlgTest, PreviewOfAPercentageAloneRedrawsWithoutReprocessing) {
     Open();
     std::vector<int> hints;
-    QObject::connect(doc_.get(), &CDRNDoc::viewsUpdate, [&](int hint, int) { hints.push_back(hint); });
+    QObject::connect(doc_.get(), &CDRNDoc::updated,
+                     [&](int hint, const QVariant&) { hints.push_back(hint); });
     auto d = Show(false);
     static_cast<QSlider*>(d->Control(CSettingsDlg::kSensitivitySlider))->setValue(30);
     EXPECT_TRUE(d->Control(CSettingsDlg::kPreview)->isEnabled());

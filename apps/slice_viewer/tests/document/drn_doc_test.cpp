@@ -59,7 +59,8 @@ struct Fixture {
         env.busy = [this](int change) { events.push_back(change > 0 ? "busy" : "done"); };
         env.log = [this](const std::string& text) { logged.push_back(text); };
         auto doc = MakeDoc(number, env);
-        QObject::connect(doc.get(), &CDRNDoc::viewsUpdate, [this](int hint, int) { hints.push_back(hint); });
+        QObject::connect(doc.get(), &CDRNDoc::updated,
+                         [this](int hint, const QVariant&) { hints.push_back(hint); });
         return doc;
     }
     std::unique_ptr<CDRNDoc> Open() {

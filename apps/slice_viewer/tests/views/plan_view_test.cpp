@@ -45,7 +45,8 @@ protected:
         ASSERT_NE(view_, nullptr);
         doc_ = &view_->GetDocument()[0];
         Show(planFrame_);
-        QObject::connect(doc_, &CDRNDoc::viewsUpdate, [this](int hint, int) { hints_.push_back(hint); });
+        QObject::connect(doc_, &CDRNDoc::updated,
+                         [this](int hint, const QVariant&) { hints_.push_back(hint); });
     }
     /// Paints the view and returns the picture.
     QImage Paint() { return view_->grab().toImage(); }
