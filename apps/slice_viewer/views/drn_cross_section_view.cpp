@@ -356,9 +356,7 @@ void CDRNCrossSectionView::ReadMarksIfNeeded() {
     marksShown_ = true;
 }
 
-void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+void CDRNCrossSectionView::DrawPicture(QPainter& painter) {
     CDRNDoc* document = GetDocument();
     if (!document) return;
     if (!noDataArea_) {
@@ -373,7 +371,6 @@ void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
             markers_.Draw(painter, marksMirrored_, ColourFromRef(document->GetViewSettings().cursorColour),
                           visible_.units, marks_, skipped_);
         }
-        if (calibrating_) DrawHyperbola(painter);
     }
     CLegend& legend = const_cast<CLegend&>(scales_.Legend());
     legend.SetPenColour(Qt::black);
@@ -381,6 +378,15 @@ void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
     scales_.SetColour(ColourFromRef(document->GetViewSettings().scaleColour));
     scales_.Draw(painter);
     if (CCursor* cursor = Cursor()) cursor->SelectSlice(document->GetCurrentSlice());
+}
+
+void CDRNCrossSectionView::paintEvent(QPaintEvent* /*event*/) {
+    // The picture (the line, its marks and scales) was made when something changed; the paint shows it
+    // with the tools over it: the calibration hyperbola that follows the mouse and the overlays.
+    QPainter painter(this);
+    PaintFrame(painter);
+    if (!GetDocument()) return;
+    if (!noDataArea_ && calibrating_) DrawHyperbola(painter);
     DrawOverlays(painter);
 }
 

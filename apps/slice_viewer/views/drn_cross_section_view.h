@@ -122,6 +122,7 @@ protected:
     QRect TrackRect() const override;
     /// Lays the view out, renders the picture when what it shows changed and reads a new line's marks.
     void Prepare() override;
+    void DrawPicture(QPainter& painter) override;
     void OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers) override;
     void OnLButtonUp(QPoint point) override;
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons) override;

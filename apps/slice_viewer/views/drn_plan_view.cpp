@@ -61,7 +61,8 @@ public:
     bool SliceColours() const override { return true; }
     void StepColour(int command) override { v_.ChangeViewSetting(command); }
     void ZoomToRubberBand() override { v_.ZoomToTrackRect(); }
-    // The plan pans as the mouse moves: the drag's end has nothing left to do.
+    // A move only drags the outline: the plan pans when the button comes up (OnLButtonUp), so the
+    // drag's end has nothing left to post.
     void PanByDrag() override {}
 
     bool ShowLines() const override { return v_.showLines_; }
@@ -74,7 +75,7 @@ public:
 private:
     void Toggle(bool& shown, const char* key) {
         shown = !shown;
-        v_.update();
+        v_.Redraw();
         v_.WriteIniSwitch(key, shown);
     }
 };
@@ -154,8 +155,9 @@ void CDRNPlanView::LoadSliceImage() {
     if (!slice_) {
         source_ = std::make_unique<CManagerLineSource>(mng, document);
         const std::string colours = App() ? (App()->GetAppPath() / "COLMAP").string() : std::string();
-        slice_ = std::make_unique<CSlice>(source_.get(), &document->GetSettings(), colours);
+        slice_ = std::make_unique<CSlice>(source_.get(), &sliceSettings_, colours);
     }
+    sliceSettings_ = document->GetSettings();
     const int index = pcdMode_ ? -1 : GetCurrentSlice();
     if (index < -1 || (!pcdMode_ && index < 0)) return;
     ++imageBuilds_;
@@ -208,6 +210,8 @@ void CDRNPlanView::FirstActivation() {
 void CDRNPlanView::showEvent(QShowEvent* event) {
     CDRNView::showEvent(event);
     if (!activated_) FirstActivation();
+    // The first paint of a window shown shows its picture, not the white of one still queued.
+    if (FrameOutOfDate()) Redraw();
 }
 
 void CDRNPlanView::OnUpdate(CDRNView* sender, int hint, int value) {
@@ -216,7 +220,7 @@ void CDRNPlanView::OnUpdate(CDRNView* sender, int hint, int value) {
         case kHintProcessParams:
         case 108:
             LoadSliceImage();
-            update();
+            Redraw();
             break;
         case kHintSliceSelected:
             // The document's slice, or a PCD switch: the image follows when it shows another slice than
@@ -224,11 +228,11 @@ void CDRNPlanView::OnUpdate(CDRNView* sender, int hint, int value) {
             if (value >= 0 && value != GetCurrentSlice()) SetSliceIndex(value);
             if (sliceImage_.isNull() || imageSlice_ != (pcdMode_ ? -1 : GetCurrentSlice())) LoadSliceImage();
             if (CChildFrame* frame = FrameOf(this)) frame->OnUpdateFrameTitle();
-            update();
+            Redraw();
             break;
         case kHintLineSelected:
             SyncCurrentLine();
-            update();
+            Redraw();
             break;
         case kHintDataLimit:
             if (!Zoomed()) OnZoomGrid();
@@ -254,10 +258,15 @@ void CDRNPlanView::resizeEvent(QResizeEvent* event) {
     const int h = hBar_->sizeHint().height(), w = vBar_->sizeHint().width();
     hBar_->setGeometry(0, height() - h, width() - w, h);
     vBar_->setGeometry(width() - w, 0, w, height() - h);
-    CDRNView::resizeEvent(event);
+    QWidget::resizeEvent(event);
+    SetMouseMode(kModeNone);
     // Until the user zooms, the plan shows the whole grid at whatever size its window takes: the start's
     // tiling and every later resize fit it again.
-    if (!Zoomed()) OnZoomGrid();
+    SRectMeasure bounds;
+    if (!Zoomed() && GetDocument() && GetDocument()->GetDataBounds(bounds, -1))
+        planMap_.SetRequestedDimensions(bounds, nullptr, POS_TOP_LEFT);
+    // A window being resized sends many sizes: one prepare for the last, the last picture meanwhile.
+    SchedulePrepare();
 }
 
 bool CDRNPlanView::SetDrawArea(QPainter& painter, const QRect& drawArea) {
@@ -272,7 +281,9 @@ bool CDRNPlanView::SetDrawArea(QPainter& painter, const QRect& drawArea) {
     }
     BuildInfoText();
     if (!scales_.IsInitialised()) {
-        OnZoomGrid();
+        // The first layout shows the whole grid (the view's zoom is the fitted one until the user zooms).
+        if (SRectMeasure bounds; document->GetDataBounds(bounds, -1))
+            planMap_.SetRequestedDimensions(bounds, nullptr, POS_TOP_LEFT);
         scales_.Init(App() ? &App()->Font() : nullptr, &infoText_);
         if (!scales_.IsInitialised()) return false;
     }
@@ -410,26 +421,33 @@ void CDRNPlanView::DrawLines(QPainter& painter) {
     painter.restore();
 }
 
-void CDRNPlanView::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+void CDRNPlanView::DrawPicture(QPainter& painter) {
     CDRNDoc* document = GetDocument();
-    if (!document) return;
-    if (SetDrawArea(painter, DrawArea())) {
-        if (!sliceImage_.isNull() && showSlice_) {
-            if (DrawSliceImage(painter))
-                drawFailureReported_ = false;
-            else
-                ReportDrawFailure();
-        }
-        DrawLines(painter);
-        CLegend& legend = scales_.GetLegend();
-        legend.SetPenColour(Qt::black);
-        legend.SetTextColour(Qt::black);
-        scales_.SetColour(ColourFromRef(document->GetViewSettings().scaleColour));
-        scales_.Draw(painter);
+    if (!document || !SetDrawArea(painter, DrawArea())) return;
+    if (!sliceImage_.isNull() && showSlice_) {
+        if (DrawSliceImage(painter))
+            drawFailureReported_ = false;
+        else
+            ReportDrawFailure();
     }
-    DrawOverlays(painter);
+    DrawLines(painter);
+    CLegend& legend = scales_.GetLegend();
+    legend.SetPenColour(Qt::black);
+    legend.SetTextColour(Qt::black);
+    scales_.SetColour(ColourFromRef(document->GetViewSettings().scaleColour));
+    scales_.Draw(painter);
+}
+
+void CDRNPlanView::paintEvent(QPaintEvent* /*event*/) {
+    // The picture (the slice, the lines with their hit rectangles, the scales) is made outside paint,
+    // when something changed; the paint shows it with the overlays.
+    QPainter painter(this);
+    PaintFrame(painter);
+    if (GetDocument()) DrawOverlays(painter);
+}
+
+int CDRNPlanView::LineAt(QPoint point) const {
+    return CJqlGprLines::HitTestLines(point, lineRects_).first;
 }
 
 // ---- information text ----
@@ -573,7 +591,7 @@ void CDRNPlanView::OnMouseMove(QPoint point, Qt::MouseButtons buttons) {
                 measure.SetActive(0);
             }
         } else if (mode == kModeNone || mode == kModeKeepCursor) {
-            const bool hit = CJqlGprLines::HitTestLines(point, lineRects_).first >= 0;
+            const bool hit = LineAt(point) >= 0;
             if (hit) setCursor(Qt::PointingHandCursor);
             SetMouseMode(hit ? kModeKeepCursor : kModeNone);
         }
@@ -625,7 +643,7 @@ void CDRNPlanView::OnLButtonUp(QPoint point) {
     const int mode = MouseMode();
     if (mode == kModeMeasure) MeasureTool().SetActive(0);
     if (mode == kModeNone || mode == kModeKeepCursor) {
-        const int hit = CJqlGprLines::HitTestLines(point, lineRects_).first;
+        const int hit = LineAt(point);
         CDRNDoc* document = GetDocument();
         if (hit >= 0 && document && size_t(hit) < document->Lines().Data().ranges.size()) {
             const auto& data = document->Lines().Data();
@@ -641,7 +659,7 @@ void CDRNPlanView::OnLButtonUp(QPoint point) {
             document->SetCurrentLine(address.line, address.set);
             FocusLine(address.line, address.set);
         }
-        update();
+        Redraw();
     }
     if (mode == kModeZoomSelect && DragAnchor()) {
         SetZoomed(true);
@@ -677,7 +695,7 @@ void CDRNPlanView::OnLButtonUp(QPoint point) {
     if (mode == kModeZoomSelect || mode == kModePanning) {
         ResetAnchor();
         SetModeCursor();
-        update();
+        Redraw();
     }
 }
 
@@ -738,7 +756,7 @@ void CDRNPlanView::ZoomToTrackRect() {
         r.top = b.bottom + pageY;
     }
     planMap_.SetRequestedDimensions(r, nullptr, POS_TOP_LEFT);
-    update();
+    Redraw();
 }
 
 void CDRNPlanView::ScrollWindowBy(Qt::Orientation bar, double distance) {
@@ -827,7 +845,7 @@ void CDRNPlanView::OnScroll(Qt::Orientation bar, int action) {
         }
     }
     planMap_.SetRequestedDimensions(r, nullptr, POS_TOP_LEFT);
-    update();
+    Redraw();
 }
 
 // ---- output ----

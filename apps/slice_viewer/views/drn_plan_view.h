@@ -3,9 +3,12 @@
 // coordinates, north up, with the grid's collected lines and their fiducials over it, distance scales
 // along the top and left edges, the legend with the slice and processing text, the slice cursor's
 // read-outs and the measuring line. The slice is coloured once per change into an image of one pixel per
-// cell; a paint draws only the visible part of it, scaled without smoothing, so nothing grows with the
-// zoom. Zooming, panning and the scroll bars change the requested world rectangle of the plan map; the
-// layout of each paint derives the mapping, the scales and the scroll bars from it.
+// cell, from a snapshot of the settings; the view's picture (the visible part of the slice, scaled
+// without smoothing so nothing grows with the zoom, the lines with their hit rectangles, the scales and
+// the legend) is prepared when the document, the settings or the view's own state change, and a size or
+// pixel-ratio change queues a prepare. The paint only shows the last picture and the overlays over it.
+// Zooming, panning and the scroll bars change the requested world rectangle of the plan map; the
+// prepare derives the mapping, the scales and the scroll bars from it.
 
 #include <QImage>
 #include <QScrollBar>
@@ -81,6 +84,8 @@ public:
     int GpsRebuilds() const { return gpsRebuilds_; }
     /// How often the slice image was built.
     int ImageBuilds() const { return imageBuilds_; }
+    /// The index of the line range (of the grid's drawable lines) drawn at a client point; -1 for none.
+    int LineAt(QPoint point) const;
 
     /// Draws the part of `cells`, stretched over `data`, that lies in `area`, without smoothing.
     static void DrawVisibleCells(QPainter& painter, const QImage& cells, const QRectF& data,
@@ -109,6 +114,8 @@ protected:
     void OnLButtonUp(QPoint point) override;
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons) override;
     void OnMouseLeave() override;
+    /// The layout and the picture in one: the layout measures its text on the picture's painter.
+    void DrawPicture(QPainter& painter) override;
 
 private:
     /// What the plan's command targets ask of it.
@@ -153,6 +160,8 @@ private:
     bool gpsBuilt_ = false;
     int gpsRebuilds_ = 0;
     int imageBuilds_ = 0;
+    /// The settings the slice builder draws with, taken from the document when an image is built.
+    SDRNSettings sliceSettings_{};
     QScrollBar* hBar_;
     QScrollBar* vBar_;
     SScrollInfo hInfo_, vInfo_;

@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/child_frame.h"
@@ -496,7 +497,63 @@ void CDRNView::resizeEvent(QResizeEvent* event) {
 
 void CDRNView::Redraw() {
     Prepare();
+    ComposeFrame();
     update();
+}
+
+void CDRNView::ComposeFrame() {
+    ++prepares_;
+    frameDirty_ = false;
+    const qreal ratio = devicePixelRatioF();
+    QImage frame(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (frame.isNull()) {
+        frame_ = QImage();
+        return;
+    }
+    frame.setDevicePixelRatio(ratio);
+    // The picture measures its text as the widget's paint would: at the widget's resolution.
+    frame.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    frame.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    frame.fill(Qt::white);
+    {
+        QPainter painter(&frame);
+        painter.setFont(font());
+        DrawPicture(painter);
+    }
+    frame_ = std::move(frame);
+}
+
+bool CDRNView::FrameOutOfDate() const {
+    const qreal ratio = devicePixelRatioF();
+    return frameDirty_ || frame_.isNull() || frame_.devicePixelRatio() != ratio ||
+           frame_.size() != QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+}
+
+void CDRNView::SchedulePrepare() {
+    frameDirty_ = true;
+    if (prepareQueued_) return;
+    prepareQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            prepareQueued_ = false;
+            if (FrameOutOfDate()) Redraw();
+        },
+        Qt::QueuedConnection);
+}
+
+void CDRNView::PaintFrame(QPainter& painter) {
+    // The picture reads the document, so it is made outside paint; a paint that finds it out of date
+    // (the window was shown, resized or moved to a screen of another pixel ratio) asks for a new one and
+    // shows the last meanwhile.
+    if (FrameOutOfDate()) {
+        if (!prepareQueued_) SchedulePrepare();
+    }
+    if (frame_.isNull())
+        painter.fillRect(rect(), Qt::white);
+    else
+        painter.drawImage(QPoint(0, 0), frame_);
 }
 
 void CDRNView::focusInEvent(QFocusEvent* event) {
@@ -575,6 +632,11 @@ void CDRNView::OnMouseLeave() {
 QImage CDRNView::Capture() {
     // The crosshair follows the pointer, not the picture.
     if (cursor_) cursor_->ClearCrosshair();
+    // The picture taken is the present one, not one a queued prepare is still to make.
+    if (FrameOutOfDate()) {
+        Prepare();
+        ComposeFrame();
+    }
     return grab().toImage();
 }
 

@@ -7,6 +7,7 @@
 // overlay state painted last in the paint, so erasing one is painting without it.
 
 #include <QCursor>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 #include <memory>
@@ -136,6 +137,9 @@ public:
     // ---- output ----
     /// What the view shows, without the crosshair, as an image of the widget's size.
     QImage Capture();
+    /// How often the picture the paints show was made, and the picture.
+    int Prepares() const { return prepares_; }
+    const QImage& Picture() const { return frame_; }
     /// Writes what the view shows into `file` in the format of index `format` (ImageFormats()): `extra` 0
     /// the current slice, 1 every slice (each with its slice in the name), -1 exactly under `file`. A
     /// view without slices writes the one image. False when a file could not be written (the user is told).
@@ -176,8 +180,22 @@ protected:
     /// Makes ready what the paint shows (the layout, the picture) from the view's present size and
     /// settings; the paint itself then opens no file, runs no statement and works out no level.
     virtual void Prepare() {}
-    /// Prepares, then repaints: what a change of size, settings, document or line calls.
+    /// Prepares and makes the picture, then repaints: what a change of size, settings, document or line
+    /// calls.
     void Redraw();
+    /// Draws the view's picture, all but the overlays, from what Prepare made ready; `painter` is on a
+    /// white image of the view's size and pixel ratio, in the view's font.
+    virtual void DrawPicture(QPainter& /*painter*/) {}
+    /// Makes the picture the paints show (DrawPicture on a new image).
+    void ComposeFrame();
+    /// The picture is missing, marked stale, or of another size or pixel ratio than the view's.
+    bool FrameOutOfDate() const;
+    /// Marks the picture stale and has it prepared once control is back in the event loop, however many
+    /// changes ask for it; the paints show the last picture meanwhile.
+    void SchedulePrepare();
+    /// All a paint draws beneath the overlays: the last picture (white while there is none). One out of
+    /// date asks for a new one.
+    void PaintFrame(QPainter& painter);
     /// Paints the overlays (slice cursor, measuring line, rubber band) over the finished picture.
     void DrawOverlays(QPainter& painter);
     /// The track outline of a drag; the base draws the rubber band of a zoom select.
@@ -210,6 +228,10 @@ protected:
     virtual void OnMouseLeave();
 
 private:
+    QImage frame_;
+    bool frameDirty_ = true;
+    bool prepareQueued_ = false;
+    int prepares_ = 0;
     CDRNDoc* document_;
     CDRNApp* app_;
     EViewKind kind_;

@@ -151,12 +151,17 @@ TEST_F(PlanViewTest, TheSliceIsDrawnCellByCellAtAnyZoomWithoutGrowing) {
     EXPECT_EQ(view_->ImageBuilds(), builds) << "zooming only scales the prepared image";
     EXPECT_EQ(view_->SliceImage().size(), cells) << "the image keeps one pixel per cell";
 
-    // Repaints with unchanged GPS settings and extents rebuild nothing.
+    // Repaints, and pictures made again with unchanged GPS settings and extents, rebuild nothing.
     const int rebuilds = view_->GpsRebuilds();
     Paint();
+    doc_->SetCurrentSlice(doc_->GetCurrentSlice());
     Paint();
     EXPECT_EQ(view_->GpsRebuilds(), rebuilds);
+    // A change the GPS data report is taken in by the next picture the document asks for.
     doc_->GpsData().SetStatus(true);
+    Paint();
+    EXPECT_EQ(view_->GpsRebuilds(), rebuilds) << "a paint only shows the picture";
+    doc_->UpdateAllViews(kHintViewSettings);
     Paint();
     EXPECT_EQ(view_->GpsRebuilds(), rebuilds + 1) << "a change the GPS data report";
 }
@@ -262,10 +267,13 @@ TEST_F(PlanViewTest, AFailedDrawIsToldOnceAfterThePaint) {
     doc_->GetProcessParams().dataLimitType = 3;
     doc_->GetProcessParams().dataLimit = SRectMeasure(1.0, 2.0, 1.0, 1.0, UNIT_TYPE::METER);
     Orlo::Testing::ModalScript script({Orlo::Testing::Press(QMessageBox::Ok)});
+    // The picture is made again (the document selects its slice again) and painted.
+    doc_->SetCurrentSlice(doc_->GetCurrentSlice());
     Paint();
-    EXPECT_TRUE(script.asked.empty()) << "not from inside the paint";
+    EXPECT_TRUE(script.asked.empty()) << "not from inside the drawing or the paint";
     QCoreApplication::processEvents();
     EXPECT_EQ(script.asked, std::vector<std::string>{CDRNPlanView::kDrawFailedText});
+    doc_->SetCurrentSlice(doc_->GetCurrentSlice());
     Paint();
     QCoreApplication::processEvents();
     EXPECT_EQ(script.asked.size(), 1u) << "once until a draw succeeds";
