@@ -18,11 +18,6 @@ signals:
     void update();
     /// "CVADRO_ProjectDoc::UNITS_CHANGED": the display unit changed.
     void unitsChanged();
-    /// "Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONDOWN" and its two siblings: a view's mouse event at a
-    /// project position.
-    void mouseLeftDown(double x, double y);
-    void mouseLeftUp(double x, double y);
-    void mouseMove(double x, double y);
     /// "UWM_REFRESH_TREE": refill the project explorer and the layer view for a collection (0 all).
     void refreshTree(int collection);
     /// "UWM_UPDATE_NAMES"

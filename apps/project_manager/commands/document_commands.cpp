@@ -1,6 +1,5 @@
 #include "apps/project_manager/commands/document_commands.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "apps/project_manager/app/vadro_project_app.h"
@@ -14,43 +13,25 @@
 
 namespace Orlo::ProjectManager {
 
-namespace {
-
-/// One domain: how its target is made and which commands it has the work of.
-struct SDomain {
-    std::unique_ptr<Ui::ICommandTarget> (*make)(CVADRO_ProjectDoc& document);
-    bool (*runs)(int id);
-};
-
-template <class Target>
-constexpr SDomain Domain() {
-    return {[](CVADRO_ProjectDoc& document) -> std::unique_ptr<Ui::ICommandTarget> {
-                return std::make_unique<Target>(document);
-            },
-            &Target::Runs};
-}
-
-/// The registration: every domain of the document, in the order it is asked.
-constexpr SDomain kDomains[] = {
-    Domain<CViewCommands>(),       Domain<CFileCommands>(),      Domain<CViewerCommands>(),
-    Domain<CProcessingCommands>(), Domain<CAddCommands>(),       Domain<CItemCommands>(),
-    Domain<CAttachCommands>(),     Domain<CFiducialCommands>(),  Domain<CPositionCommands>(),
-    Domain<CExportCommands>(),     Domain<CDxfCommands>(),       Domain<CImportCommands>(),
-    Domain<CKmzCommands>(),        Domain<CMergeCommands>(),     Domain<CReportCommands>(),
-    Domain<CPlotCommands>(),       Domain<CViewImageCommands>(), Domain<CProjectReportCommands>(),
-};
-
-}  // namespace
-
-std::vector<std::unique_ptr<Ui::ICommandTarget>> MakeDocumentCommandTargets(CVADRO_ProjectDoc& document) {
-    std::vector<std::unique_ptr<Ui::ICommandTarget>> targets;
-    for (const SDomain& domain : kDomains) targets.push_back(domain.make(document));
-    return targets;
-}
-
-bool DocumentRunsCommand(int id) {
-    return std::any_of(std::begin(kDomains), std::end(kDomains),
-                       [id](const SDomain& domain) { return domain.runs(id); });
+CDocumentCommandTable::CDocumentCommandTable(CVADRO_ProjectDoc& document) {
+    Add<CViewCommands>(document);
+    Add<CFileCommands>(document);
+    Add<CViewerCommands>(document);
+    Add<CProcessingCommands>(document);
+    Add<CAddCommands>(document);
+    Add<CItemCommands>(document);
+    Add<CAttachCommands>(document);
+    Add<CFiducialCommands>(document);
+    Add<CPositionCommands>(document);
+    Add<CExportCommands>(document);
+    Add<CDxfCommands>(document);
+    Add<CImportCommands>(document);
+    Add<CKmzCommands>(document);
+    Add<CMergeCommands>(document);
+    Add<CReportCommands>(document);
+    Add<CPlotCommands>(document);
+    Add<CViewImageCommands>(document);
+    Add<CProjectReportCommands>(document);
 }
 
 CDocumentCommands::CDocumentCommands(CVADRO_ProjectDoc& document)
@@ -164,25 +145,6 @@ bool CFileCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
             state.checked = open && static_cast<int32_t>(project->DisplayUnits()) == unit;
             return true;
         }
-        default:
-            return false;
-    }
-}
-
-bool CFileCommands::Runs(int id) {
-    switch (id) {
-        case kFileSave:
-        case kFileSaveAs:
-        case kRefresh:
-        case kShowCompass:
-        case kShowLines:
-        case kShowFlags:
-        case kShowInterpretations:
-        case kShowRawGps:
-        case kUnitsMetres:
-        case kUnitsFeet:
-        case kOpenMapView:
-            return true;
         default:
             return false;
     }

@@ -1,8 +1,9 @@
 #pragma once
-// The project document's commands, one command target per domain. The document asks its targets in the
-// order they are registered (MakeDocumentCommandTargets); a new domain is one more class here and one
-// more line in that registration. Each target decides for its own commands only: it answers false for
-// any other command, so the order matters only where two domains would claim the same number.
+// The project document's commands, one command target per domain. The document asks its table
+// (CDocumentCommandTable), which asks the domains in the order its constructor registers them; a new
+// domain is one more class here and one more line there. Each target decides for its own commands only:
+// it answers false for any other command, so the order matters only where two domains would claim the
+// same number.
 
 #include <QStringList>
 #include <filesystem>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "apps/project_manager/document/line_selection.h"
-#include "platform/ui/command_router.h"
+#include "platform/ui/model/command_target.h"
 #include "platform/ui/host/host.h"
 
 namespace Orlo::DB {
@@ -58,13 +59,22 @@ protected:
     SCommandWindows& windows_;
 };
 
-/// Every domain's target for `document`, in the order they are asked.
-std::vector<std::unique_ptr<Ui::ICommandTarget>> MakeDocumentCommandTargets(CVADRO_ProjectDoc& document);
-/// Whether some domain of the registration runs the command.
-bool DocumentRunsCommand(int id);
+/// The document's commands: every domain's target, asked in the order the constructor registers them.
+class CDocumentCommandTable final : public Ui::CCommandTable {
+public:
+    explicit CDocumentCommandTable(CVADRO_ProjectDoc& document);
+    /// The domains' targets in the order they are asked (the table owns them).
+    const std::vector<Ui::ICommandTarget*>& Domains() const { return domains_; }
 
-// Each domain: its handler, its enable rule and (static, for the rule that keeps a command without its
-// work disabled) the commands whose work it has.
+private:
+    template <class Target>
+    void Add(CVADRO_ProjectDoc& document) {
+        domains_.push_back(&Register<Target>(document));
+    }
+    std::vector<Ui::ICommandTarget*> domains_;
+};
+
+// Each domain: its handler and its enable rule, each answering only for the domain's own commands.
 
 /// Save, refresh, the display switches, the units and the map window.
 class CFileCommands final : public CDocumentCommands {
@@ -72,7 +82,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 };
 
 /// The zoom and tool commands of the active project view.
@@ -81,6 +90,9 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+
+private:
+    /// The commands this domain has the work of.
     static bool Runs(int id);
 };
 
@@ -90,7 +102,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
     /// The explorer's selection as a viewer's argument list (empty without a main window).
     std::vector<std::string> LineArguments(bool refusePartlyCheckedGrids, bool skipCorruptedLines,
@@ -100,6 +111,8 @@ public:
     bool LaunchViewer(const std::vector<std::string>& arguments, const std::string& program);
 
 private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
     void OnTrevan();
     void OnOpenTrevan();
     void OnKordel();
@@ -111,9 +124,10 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
 private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
     /// The processing dialog over the checked lines (kProcess) or the current line (kProcessTree).
     void OnProcessingCommand(int id);
     void OnUndoProcess();
@@ -126,9 +140,12 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
     /// "Edit Flags/Fiducials...": the fiducial editor on the current line, then every view redrawn.
     void OnEditFiducials();
+
+private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
 };
 
 /// Position relationships and GPS corrections.
@@ -137,9 +154,10 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
 private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
     /// The project-to-global wizard; on Finish its relationship and zone are stored.
     void OnProjectPositionWizard();
     /// The grid-to-project wizard of the current collection.
@@ -165,7 +183,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
     /// Exports the checked lines (else the selection), or with `currentLineOnly` the current line alone,
     /// into a folder the user picks; each collection's files go to one folder below it.
     void ExportLines(unsigned kind, bool currentLineOnly);
@@ -180,7 +197,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
     /// "&CAD (DXF)...": the project's drawing as a DXF file, in project coordinates or (with a defined
     /// global relationship, as the user chooses) in UTM or latitude and longitude with a projection file
     /// beside it. A failed export is told, with its reason, and opens no folder.
@@ -193,13 +209,16 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
     /// The GPS path's style dialog, then ExportKmz whatever it answered.
     void OnGoogleEarthKmz();
     /// Writes the project as a KMZ file the user names and opens it in its associated program. True
     /// when the project exported something and the archive was written; false when cancelled, when
     /// nothing was exported, or (after a message, nothing written or opened) when a step failed.
     bool ExportKmz();
+
+private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
 };
 
 /// Importing projects, removing observations and the grid item commands.
@@ -208,7 +227,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
     /// "Import QRB...": the file dialog, then the document's ImportProjects on the chosen files.
     void OnImportProject();
@@ -218,6 +236,10 @@ public:
     void OnEditDrillSize();
     /// The 3D preview of the current collection.
     void OnPreview3D();
+
+private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
 };
 
 /// Merging lines.
@@ -226,7 +248,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
 private:
     /// "Merge Lines": at least two checked lines of the same acquisition settings, then the merge dialog.
@@ -239,7 +260,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
     /// "Bridge Deck Condition Report": the report dialog once the selected lines pass the document's
     /// check, else the message saying which check failed.
@@ -247,6 +267,10 @@ public:
     /// "Pavement Structure Report": the report dialog once a selected line carries a boundary, else the
     /// message that there is none.
     void OnPavementReport();
+
+private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
 };
 
 /// Amplitude, spectrum and trace plots and their CSV reports.
@@ -255,7 +279,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
     /// The average trace amplitude plot (`spectrum` false) or the average frequency spectrum plot of the
     /// checked lines (else the selection) or, with `currentLineOnly`, of the current line alone. The
     /// chart dialog opens only when the plot drew a line.
@@ -271,6 +294,8 @@ public:
     void OnStatsReport(bool spectrum);
 
 private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
     /// The folder picker titled `title`, again after a message while the chosen folder does not exist;
     /// true with `folder` set when one was chosen, false when cancelled.
     bool ChooseReportFolder(const std::string& title, std::filesystem::path& folder);
@@ -282,7 +307,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
     /// "Export View": the window holding the active view saved as an image file the user names.
     void OnExportView();
     /// "Copy View": that window's image on the clipboard.
@@ -290,6 +314,10 @@ public:
     /// "Save View": that window's image attached to the project as a PNG file under a name the user
     /// types (made a plain file name); a name taken already is changed, and the user told.
     void OnSaveViewToProject();
+
+private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
 };
 
 /// The project CSV report and the summary report.
@@ -298,7 +326,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
     /// "Project Report (CSV)": asks the folder and the point interval along polylines, then has the
     /// document write the project's report files there and opens the folder.
@@ -313,7 +340,6 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
     /// "Add Line(s) to Lineset...": the headers given, else those chosen in the file dialog, go into the
     /// current lineset, or into a lineset made for them when none (or a grid) is current.
@@ -327,6 +353,8 @@ public:
     int ImportDroppedFiles(const QStringList& paths);
 
 private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
     /// The document's import of a grid or a folder of lines, its messages shown and the tree showing
     /// each collection made; the collections (none on failure or cancel).
     std::shared_ptr<std::list<std::shared_ptr<DB::CDBCollection>>> ImportCollection(const std::string& path);
@@ -338,6 +366,9 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
+
+private:
+    /// The commands this domain has the work of.
     static bool Runs(int id);
 };
 
@@ -347,13 +378,16 @@ public:
     using CDocumentCommands::CDocumentCommands;
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
-    static bool Runs(int id);
 
     /// "Attach File(s)": the file dialog, then AttachFiles on the chosen file.
     void OnAttachFile();
     /// Attaches the file to the selected item, asking before a position file is replaced and telling
     /// what went wrong; the attachments pane shows the new list. True when attached.
     bool AttachFiles(const std::string& path);
+
+private:
+    /// The commands this domain has the work of.
+    static bool Runs(int id);
 };
 
 }  // namespace Orlo::ProjectManager

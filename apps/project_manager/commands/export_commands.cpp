@@ -80,10 +80,6 @@ bool CExportCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
     return true;
 }
 
-bool CExportCommands::Runs(int id) {
-    return CommandOf(id) != nullptr || id == kSliceExport;
-}
-
 void CExportCommands::ExportLines(unsigned kind, bool currentLineOnly) {
     SLineSelection lines = doc_.Exports().LinesToExport(currentLineOnly);
     if (lines.Empty()) return;
@@ -157,10 +153,6 @@ bool CDxfCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
     if (id != kDxfExport) return false;
     state.enabled = Open() && doc_.Exports().HasLinesForExport();
     return true;
-}
-
-bool CDxfCommands::Runs(int id) {
-    return id == kDxfExport;
 }
 
 void CDxfCommands::OnCadDxf() {

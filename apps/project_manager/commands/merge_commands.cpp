@@ -32,8 +32,4 @@ bool CMergeCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
     return true;
 }
 
-bool CMergeCommands::Runs(int id) {
-    return id == kMergeLines;
-}
-
 }  // namespace Orlo::ProjectManager

@@ -141,10 +141,6 @@ bool CReportCommands::Runs(int id) {
     return id == kBridgeDeckReport || id == kPavementReport;
 }
 
-bool CProjectReportCommands::Runs(int id) {
-    return id == kProjectReportCsv || id == kGprSummaryReport;
-}
-
 bool CProjectReportCommands::OnCommand(int id) {
     switch (id) {
         case kProjectReportCsv:

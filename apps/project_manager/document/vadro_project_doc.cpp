@@ -18,7 +18,6 @@
 #include "apps/project_manager/document/items/doc_clipboard.h"
 #include "apps/project_manager/document/items/doc_positions.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
-#include "apps/project_manager/document/mouse_event_notifier.h"
 #include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
 #include "database/core/interp_database.h"
@@ -88,10 +87,7 @@ CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app, IDocumentHost& host
       launchManager_(std::make_unique<CWinLaunchManager>()),
       defaultFolder_(cfile::document_save_dir()),
       lastImportFolder_(cfile::document_save_dir()),
-      mouseDown_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONDOWN")),
-      mouseUp_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONUP")),
-      mouseMove_(std::make_unique<CMouseEventNotifier>("Orlo::CMouseEventNotifier::UWM__MOUSE_MOVE")),
-      commandTargets_(MakeDocumentCommandTargets(*this)),
+      commands_(std::make_unique<CDocumentCommandTable>(*this)),
       reports_(std::make_unique<CDocReports>(*this)),
       positions_(std::make_unique<CDocPositions>(*this)),
       exports_(std::make_unique<CDocExports>(*this)),
@@ -404,9 +400,7 @@ ILaunchManager& CVADRO_ProjectDoc::LaunchManager() const {
 
 bool CVADRO_ProjectDoc::OnCommand(int id) {
     try {
-        for (const auto& target : commandTargets_)
-            if (target->OnCommand(id)) return true;
-        return false;
+        return commands_->OnCommand(id);
     } catch (const CError& e) {
         // A command's failure is the user's to see; it must not unwind through the event loop.
         if (auto messenger = MessengerOf(host_)) messenger->ErrorMessage(e.what());
@@ -415,10 +409,7 @@ bool CVADRO_ProjectDoc::OnCommand(int id) {
 }
 
 bool CVADRO_ProjectDoc::OnUpdateCommand(int id, Ui::SCommandState& state) {
-    for (const auto& target : commandTargets_) {
-        if (target->OnUpdateCommand(id, state)) return true;
-    }
-    return false;
+    return commands_->OnUpdateCommand(id, state);
 }
 
 void CVADRO_ProjectDoc::ToggleLayers(bool& which, std::initializer_list<int> kinds) {

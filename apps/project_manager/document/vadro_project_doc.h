@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "apps/project_manager/document/line_selection.h"
-#include "platform/ui/command_router.h"
+#include "platform/ui/model/command_target.h"
 #include "platform/ui/model/document.h"
 
 namespace Orlo {
@@ -28,7 +28,6 @@ class GprParam;
 class change_directory;
 class CWinLaunchManager;
 class ILaunchManager;
-class CMouseEventNotifier;
 class IMessenger;
 namespace DB {
 class CDBCollection;
@@ -46,6 +45,7 @@ class CChildFrame;
 class IDocumentHost;
 struct SAppServices;
 class CDocClipboard;
+class CDocumentCommandTable;
 class CDocExports;
 class CDocPositions;
 class CDocReports;
@@ -154,11 +154,6 @@ public:
     bool ShowInterpretations() const { return showInterpretations_; }
     bool ShowRawGps() const { return showRawGps_; }
 
-    /// The views announce their plain mouse events here: left button down, left button up, move.
-    CMouseEventNotifier& MouseDownNotifier() const { return *mouseDown_; }
-    CMouseEventNotifier& MouseUpNotifier() const { return *mouseUp_; }
-    CMouseEventNotifier& MouseMoveNotifier() const { return *mouseMove_; }
-
     // Selection and allowed item operations.
     void SelectItem(int itemId, bool refreshPanes);
     void SelectCollectionOrLine(int collectionId, int lineId);
@@ -183,8 +178,8 @@ public:
     bool LabelEditActive() const { return labelEditActive_; }
     void LabelEditActive(bool active) { labelEditActive_ = active; }
 
-    // Ui::ICommandTarget: the document's commands and enable rules, asked of its domains' targets in
-    // turn (commands/document_commands.h registers them).
+    // Ui::ICommandTarget: the document's commands and enable rules, asked of its command table
+    // (commands/document_commands.h registers the domains).
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, Ui::SCommandState& state) override;
 
@@ -349,12 +344,8 @@ private:
     /// The folder last chosen for "Add Lineset...".
     std::filesystem::path lastImportFolder_;
 
-    std::unique_ptr<CMouseEventNotifier> mouseDown_;
-    std::unique_ptr<CMouseEventNotifier> mouseUp_;
-    std::unique_ptr<CMouseEventNotifier> mouseMove_;
-
-    /// One command target per domain, asked in order.
-    std::vector<std::unique_ptr<Ui::ICommandTarget>> commandTargets_;
+    /// The domains' command targets, asked in order.
+    std::unique_ptr<CDocumentCommandTable> commands_;
 
     // The document's work by domain.
     std::unique_ptr<CDocReports> reports_;

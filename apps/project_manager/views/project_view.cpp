@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdint>
 
-#include "apps/project_manager/document/mouse_event_notifier.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "drawing/gdc/gdc_drawable.h"
 #include "project/project.h"
@@ -150,26 +149,6 @@ void CVADRO_ProjectView::EraseMeasureLine() {
         ClearOverlay();
         feedbackDrawn_ = false;
     }
-}
-
-void CVADRO_ProjectView::NotifyMouse(int eventType, int x, int y) {
-    CMouseEventNotifier* notifier = nullptr;
-    switch (eventType) {
-        case QEvent::MouseButtonPress:
-            notifier = &document_.MouseDownNotifier();
-            break;
-        case QEvent::MouseButtonRelease:
-            notifier = &document_.MouseUpNotifier();
-            break;
-        case QEvent::MouseMove:
-            notifier = &document_.MouseMoveNotifier();
-            break;
-        default:
-            return;
-    }
-    Position<double> position;
-    PointToPosition(x, y, position);
-    notifier->Notify(x, y, position, reinterpret_cast<std::uintptr_t>(this));
 }
 
 void CVADRO_ProjectView::DrawImageInExtent(const SDRect& viewExtent,
@@ -310,8 +289,6 @@ void CVADRO_ProjectView::mousePressEvent(QMouseEvent* event) {
         drag_ = {p.x(), p.y(), p.x(), p.y()};
         EraseMeasureLine();
         measure_ = drag_;
-    } else {
-        NotifyMouse(QEvent::MouseButtonPress, p.x(), p.y());
     }
 }
 
@@ -321,9 +298,6 @@ void CVADRO_ProjectView::mouseReleaseEvent(QMouseEvent* event) {
     drag_.x2 = p.x();
     drag_.y2 = p.y();
     switch (toolMode_) {
-        case kNoTool:
-            NotifyMouse(QEvent::MouseButtonRelease, p.x(), p.y());
-            break;
         case kZoomWindowTool:
             ClearOverlay();
             feedbackDrawn_ = false;
@@ -348,7 +322,6 @@ void CVADRO_ProjectView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     const bool held = event->buttons() & Qt::LeftButton;
     OnCursorMove(p.x(), p.y());
-    NotifyMouse(QEvent::MouseMove, p.x(), p.y());
     drag_.x2 = p.x();
     drag_.y2 = p.y();
     switch (toolMode_) {

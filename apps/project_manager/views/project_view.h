@@ -112,9 +112,6 @@ public:
     int ToolMode() const { return toolMode_; }
     /// Removes the measuring line from the screen when it is shown in the measure tool.
     void EraseMeasureLine();
-    /// Announces a plain mouse event at (x, y) through the document's notifier for `eventType`
-    /// (QEvent::MouseButtonPress, MouseButtonRelease, MouseMove); other types are ignored.
-    void NotifyMouse(int eventType, int x, int y);
     /// Draws the visible part of `bitmap`, which shows `imageExtent`, into `client`, the view showing
     /// `viewExtent`; transposed: x runs from bottom to top and y from left to right.
     void DrawImageInExtent(const SDRect& viewExtent, const std::shared_ptr<Gdc::IGdcBitmap>& bitmap,

@@ -129,29 +129,32 @@ protected:
     CVADRO_ProjectDoc doc_{app_};
 };
 
-// A command the document runs has one domain that decides its state (two would make the order of the
-// registration decide), the document answers it through that domain and, without a project, disables it;
-// a command the document does not run is no domain's, and the document lets it go on to the next target.
+// A command the document knows has one domain of its table that decides its state (two would make the
+// order of the registration decide), the document answers it through that domain and, without a project,
+// disables it; a command no domain knows the document lets go on to the next target.
 TEST_F(DocumentCommandsTest, EachCommandBelongsToOneDomain) {
-    const std::vector<std::unique_ptr<Ui::ICommandTarget>> targets = MakeDocumentCommandTargets(doc_);
+    CDocumentCommandTable table(doc_);
+    ASSERT_FALSE(table.Domains().empty());
     for (const int id : kEveryCommand) {
         SCOPED_TRACE(id);
         int deciding = 0;
-        for (const auto& target : targets) {
+        for (Ui::ICommandTarget* domain : table.Domains()) {
             Ui::SCommandState state;
-            if (target->OnUpdateCommand(id, state)) ++deciding;
+            if (domain->OnUpdateCommand(id, state)) ++deciding;
         }
         EXPECT_LE(deciding, 1);
         Ui::SCommandState state;
         const bool answered = doc_.OnUpdateCommand(id, state);
         EXPECT_EQ(answered, deciding == 1);
+        Ui::SCommandState tableState;
+        EXPECT_EQ(table.OnUpdateCommand(id, tableState), answered);
         if (id == kProjectReportCsv) {
-            // The report's work is the document's, its enable rule the application's.
-            EXPECT_TRUE(DocumentRunsCommand(id));
+            // The report's work is the document's, its enable rule the application's: without a project
+            // the document takes the command and does nothing.
             EXPECT_FALSE(answered);
+            EXPECT_TRUE(doc_.OnCommand(id));
             continue;
         }
-        EXPECT_EQ(DocumentRunsCommand(id), answered);
         if (answered) {
             // Without a project only the reports, which tell what they miss, are enabled.
             EXPECT_EQ(state.enabled, id == kBridgeDeckReport || id == kPavementReport);

@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSignalSpy>
 #include <QTest>
-#include <cstdint>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/document/mouse_event_notifier.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/views/project_view.h"
 #include "testing/ui/modal_script.h"
@@ -76,45 +73,18 @@ TEST_F(ProjectViewTest, ChoosingAToolAgainTurnsItOffAndAnotherToolSwitchesStraig
     EXPECT_EQ(view.cursor().hotSpot(), QPoint(5, 5));
 }
 
-// Without a tool every plain event reaches its notifier with the view as data word; with a tool only the
-// moves do, and a click without movement hands the tool a rectangle with equal corners.
-TEST_F(ProjectViewTest, PlainMouseEventsReachTheDocumentsNotifiers) {
+// In a tool a click without movement hands the tool a rectangle with equal corners.
+TEST_F(ProjectViewTest, AClickInAToolHandsItARectangleWithEqualCorners) {
     RecordingView& view = *view_;
-    CMouseEventNotifier& down = doc_->MouseDownNotifier();
-    CMouseEventNotifier& up = doc_->MouseUpNotifier();
-    CMouseEventNotifier& move = doc_->MouseMoveNotifier();
-    EXPECT_STREQ(down.Name(), "Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONDOWN");
-    EXPECT_STREQ(up.Name(), "Orlo::CMouseEventNotifier::UWM_MOUSE_LBUTTONUP");
-    EXPECT_STREQ(move.Name(), "Orlo::CMouseEventNotifier::UWM__MOUSE_MOVE");
-    QSignalSpy downs(&down, &CMouseEventNotifier::notified);
-    QSignalSpy moves(&move, &CMouseEventNotifier::notified);
-    const auto data = reinterpret_cast<std::uintptr_t>(&view);
-
-    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(30, 40));
-    EXPECT_EQ(down.LastX(), 30);
-    EXPECT_EQ(down.LastY(), 40);
-    EXPECT_DOUBLE_EQ(down.LastPosition().X(Enum<UNIT_TYPE>(UNIT_TYPE::METER)), 3.0);
-    EXPECT_EQ(down.LastData(), data);
-    QTest::mouseMove(&view, QPoint(50, 60));
-    EXPECT_EQ(move.LastX(), 50);
-    EXPECT_EQ(move.LastData(), data);
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(50, 60));
-    EXPECT_EQ(up.LastX(), 50);
-    EXPECT_EQ(up.LastData(), data);
-    EXPECT_EQ(downs.count(), 1);
-
     for (const auto& [tool, zooms, pans] : {std::tuple{&CVADRO_ProjectView::StartZoomWindow, 1u, 0u},
                                             std::tuple{&CVADRO_ProjectView::OnPan, 0u, 1u}}) {
         view.zooms.clear();
         view.pans.clear();
         (view.*tool)();
-        const int movesBefore = moves.count();
         QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(70, 20));
         QMouseEvent hover(QEvent::MouseMove, QPointF(71, 21), QPointF(71, 21), Qt::NoButton, Qt::NoButton,
                           {});
         QApplication::sendEvent(&view, &hover);
-        EXPECT_EQ(downs.count(), 1) << "a tool's button down stays in the view";
-        EXPECT_EQ(moves.count(), movesBefore + 1) << "moves are announced in every tool mode";
         ASSERT_EQ(view.zooms.size(), zooms);
         ASSERT_EQ(view.pans.size(), pans);
         const DragRect got = zooms ? view.zooms[0] : view.pans[0];
@@ -137,34 +107,6 @@ TEST_F(ProjectViewTest, AMeasuringLineStaysUntilTheNextButtonDownOrToolChange) {
     EXPECT_FALSE(view.FeedbackDrawn());
     EXPECT_EQ(view.MeasureLine(), (DragRect{5, 5, 5, 5}));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(5, 5));
-}
-
-TEST(MouseEventNotifier, NotifyStoresTheEventAndReachesQueuedSubscribersLater) {
-    Testing::StartApplication();
-    CMouseEventNotifier notifier("test");
-    EXPECT_EQ(notifier.LastX(), 0);
-    EXPECT_EQ(notifier.LastData(), 0u);
-    const Position<double> where(1.5, 2.5, 0.0, Enum<UNIT_TYPE>(UNIT_TYPE::METER));
-    notifier.Notify(3, 4, where, 99);  // nobody listens: only stored
-    EXPECT_EQ(notifier.LastY(), 4);
-    EXPECT_DOUBLE_EQ(notifier.LastPosition().Y(Enum<UNIT_TYPE>(UNIT_TYPE::METER)), 2.5);
-    int seenX = -1;
-    std::uintptr_t seenData = 0;
-    QObject receiver;
-    QObject::connect(
-        &notifier, &CMouseEventNotifier::notified, &receiver,
-        [&](CMouseEventNotifier* from, std::uintptr_t data) {
-            seenX = from->LastX();
-            seenData = data;
-        },
-        Qt::QueuedConnection);
-    notifier.Notify(7, 8, where, 5);
-    EXPECT_EQ(seenX, -1) << "nothing waits for the receiver";
-    notifier.Notify(9, 8, where, 6);
-    QCoreApplication::processEvents();
-    // The receiver reads the notifier's last event, which a later one may have overwritten.
-    EXPECT_EQ(seenX, 9);
-    EXPECT_EQ(seenData, 6u);
 }
 
 // Client (10, 20)-(110, 220) showing view extent (0, 0)-(10, 20): 10 pixels a unit either way.
