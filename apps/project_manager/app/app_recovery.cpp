@@ -7,9 +7,9 @@
 
 #include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "container/qrb.h"
 #include "container/work_folder_recovery.h"

@@ -1,42 +1,24 @@
 #pragma once
-// What the project manager's document and windows reach beyond themselves for: the windows another part
-// of the program makes (the previews, the processing dialog) and those of the report pages, a library that
-// links this one and so fills them in as the program starts. The application owns the one the program
-// uses and hands it down; a test changes the one of the application it made, or builds its own for a
-// dialog, so nothing a test puts here outlives the test.
+// What the project manager's windows reach beyond themselves for, beyond the document's services
+// (document/document_services.h): the windows another part of the program makes (the previews) and those
+// of the report pages, a library that links this one and so fills them in as the program starts. The
+// application owns the one the program uses and hands it down; a test changes the one of the application
+// it made, or builds its own for a dialog, so nothing a test puts here outlives the test.
 
 #include "apps/project_manager/app/summary_report_opener.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/dialogs/reports/bridge_deck_report_dlg.h"
 #include "apps/project_manager/dialogs/reports/pavement_structure_dlg.h"
+#include "apps/project_manager/document/document_services.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/views/previews/preview_frames.h"
 #include "apps/project_manager/views/slider_button.h"
 #include "dialogs/dialogs/folder_dialog.h"
-#include "platform/ui/host/services.h"
-
-namespace Orlo::Processing {
-class IRecipe;
-}
 
 namespace Orlo::ProjectManager {
 
-/// The processing dialog as the "Process..." commands see it: each Choose shows it as the user left it
-/// and gives the recipe the user chose to process the lines with; none when the user closed it.
-class IProcessingChoice {
-public:
-    virtual ~IProcessingChoice() = default;
-    virtual std::shared_ptr<Processing::IRecipe> Choose() = 0;
-};
-
-/// What opens the processing dialog over `lines` of `document`'s project, in feet with `feet`.
-using ProcessingDialogFactory = std::function<std::unique_ptr<IProcessingChoice>(
-    CVADRO_ProjectDoc& document, bool feet, const std::string& workFolder, const SLineSelection& lines)>;
-
-/// The services base (the launcher, the file dialogs, the modal run) and the project manager's own.
-struct SAppServices : Ui::SServices {
-    /// The processing dialog of "Processing..." (none: the command does nothing).
-    ProcessingDialogFactory processingDialog;
+/// The document's services and what only the program's windows reach for.
+struct SAppServices : SDocumentServices {
     /// The line preview and the 3D preview (none: that preview does not open).
     LinePreviewFactory linePreview;
     SlicePreviewFactory slicePreview;

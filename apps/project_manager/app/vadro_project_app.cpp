@@ -17,17 +17,18 @@
 #include <utility>
 
 #include "apps/project_manager/app/app_services.h"
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/user_paths.h"
 #include "apps/project_manager/app/version_info_p.h"
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/core/container_envelope.h"
 #include "apps/project_manager/dialogs/about_dlg.h"
 #include "apps/project_manager/dialogs/recipes/processing_dlg.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
+#include "apps/project_manager/frame/main_frame_host.h"
 #include "apps/project_manager/frame/startup_windows.h"
 #include "apps/project_manager/views/previews/kordel_frame.h"
 #include "apps/project_manager/views/previews/trevan_frame.h"
@@ -139,6 +140,10 @@ CVADRO_ProjectApp::CVADRO_ProjectApp(std::filesystem::path settingsPath)
     commandWindows_ = MakeCommandWindows(*this);
     // The observer id the project buffer knows this program by: its process id.
     processId_.id = int(::getpid());
+    services_->buffer = &buffer_;
+    services_->observer = this;
+    services_->direct2D = d2d_;
+    services_->cad = cad_;
     services_->processingDialog = &MakeProcessingDialog;
     services_->linePreview = [](CVADRO_ProjectDoc& document) -> ILinePreviewFrame* {
         return new CTrevanFrame(document);
@@ -211,6 +216,18 @@ int CVADRO_ProjectApp::ExitInstance() {
     return 0;
 }
 
+std::unique_ptr<CVADRO_ProjectDoc> CVADRO_ProjectApp::MakeDocument() {
+    return std::make_unique<CVADRO_ProjectDoc>(*documentHost_, *services_);
+}
+
+double CVADRO_ProjectApp::ReportInterval_m() const {
+    return services_->reportInterval_m;
+}
+
+void CVADRO_ProjectApp::ReportInterval_m(double metres) {
+    services_->reportInterval_m = metres;
+}
+
 std::string CVADRO_ProjectApp::ContainerPassPhrase() {
     return settings_->GetString(kContainerPassPhrase);
 }
@@ -249,7 +266,7 @@ CVADRO_ProjectDoc* CVADRO_ProjectApp::OpenDocumentFile(const QString& path) {
     }
     if (auto* kept = CloseActiveDocument()) return kept;
 
-    auto document = std::make_unique<CVADRO_ProjectDoc>(*this, *documentHost_, *services_);
+    auto document = MakeDocument();
     if (!document->OnOpenDocument(file)) {
         if (mainFrame_ && mainFrame_->ActiveProjectDoc() == document.get())
             mainFrame_->SetActiveProjectDoc(nullptr);
@@ -441,7 +458,7 @@ bool CVADRO_ProjectApp::OnUpdateCommand(int id, Ui::SCommandState& state) {
 
 void CVADRO_ProjectApp::OnFileNew() {
     if (CloseActiveDocument()) return;
-    auto document = std::make_unique<CVADRO_ProjectDoc>(*this, *documentHost_, *services_);
+    auto document = MakeDocument();
     if (!document->OnNewDocument()) {
         if (mainFrame_ && mainFrame_->ActiveProjectDoc() == document.get())
             mainFrame_->SetActiveProjectDoc(nullptr);
@@ -456,7 +473,7 @@ void CVADRO_ProjectApp::OnFileNew() {
     // A project chosen there closes the new one first; when it then fails to open (its message shown),
     // the user carries on in a new project rather than in none, and start-up does not end the program.
     if (!ActiveDocument()) {
-        auto fresh = std::make_unique<CVADRO_ProjectDoc>(*this, *documentHost_, *services_);
+        auto fresh = MakeDocument();
         if (fresh->OnNewDocument())
             SetDocument(std::move(fresh));
         else if (mainFrame_ && mainFrame_->ActiveProjectDoc() == fresh.get())
@@ -551,9 +568,9 @@ void CVADRO_ProjectApp::ReadSettings() {
     gpsFormat_ = settings_->GetString(kGpsConfig);
     if (gpsFormat_.empty()) gpsFormat_ = kDefaultGpsConfig;
     BuildGPSFormatString(gpsFormat_.c_str(), gpsTokens_);
-    reportInterval_m_ = NumberText::ToDouble(settings_->GetString(kReportInterval, "0.0"));
+    services_->reportInterval_m = NumberText::ToDouble(settings_->GetString(kReportInterval, "0.0"));
     // An interval of infinity or NaN would make every report loop endless: such a text counts as none.
-    if (!std::isfinite(reportInterval_m_)) reportInterval_m_ = 0.0;
+    if (!std::isfinite(services_->reportInterval_m)) services_->reportInterval_m = 0.0;
     chartLegendStatus_ = settings_->GetInt(kChartLegendStatus, chartLegendStatus_);
     settingsRead_ = true;
 }
@@ -563,7 +580,7 @@ void CVADRO_ProjectApp::WriteSettings() {
     settings_->WriteInt(kDoNotShowGettingStarted, doNotShowGettingStarted_ ? 1 : 0);
     settings_->WriteString(kGpsConfig, gpsFormat_.empty() ? std::string(kDefaultGpsConfig) : gpsFormat_);
     // As a standard stream writes a double by default: six significant digits, no trailing zeros.
-    settings_->WriteString(kReportInterval, NumberText::General6(reportInterval_m_));
+    settings_->WriteString(kReportInterval, NumberText::General6(services_->reportInterval_m));
     settings_->WriteInt(kChartLegendStatus, chartLegendStatus_);
 }
 

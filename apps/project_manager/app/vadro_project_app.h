@@ -13,6 +13,7 @@
 
 #include "apps/project_manager/app/app_settings.h"
 #include "apps/project_manager/app/message_hub.h"
+#include "apps/project_manager/document/program_names.h"
 #include "platform/ui/command_router.h"
 #include "project/project_buffer.h"
 
@@ -42,13 +43,11 @@ struct SCommandWindows;
 class CVADRO_ProjectApp : public QObject, public IProjectObserver, public Ui::ICommandTarget {
     Q_OBJECT
 public:
-    /// The clipboard formats of lines copied or cut in the project explorer.
-    static constexpr const char* kClipboardCopyFormat = "GPR line data copy";
-    static constexpr const char* kClipboardCutFormat = "GPR line data cut";
-    /// The application's name, as the project database and the message boxes know it.
-    static constexpr const char* kAppName = "VADRO_Project";
-    /// The version text new and opened projects are stamped with.
-    static constexpr const char* kProgramVersion = "3.3.0.0000";
+    /// The clipboard formats, the program's name and version (document/program_names.h).
+    static constexpr const char* kClipboardCopyFormat = ProjectManager::kClipboardCopyFormat;
+    static constexpr const char* kClipboardCutFormat = ProjectManager::kClipboardCutFormat;
+    static constexpr const char* kAppName = ProjectManager::kAppName;
+    static constexpr const char* kProgramVersion = ProjectManager::kProgramVersion;
     /// The start record of the GPS read-out format.
     static constexpr const char* kDefaultGpsConfig =
         R"(1,1,2,5,0,23,1,1,2,", ","Lat: ","Long: ","E: ","N: ","Z: ")";
@@ -107,6 +106,8 @@ public:
     SAppServices& Services() { return *services_; }
     /// What the documents ask of the program's windows: made once, handed to every document.
     IDocumentHost& DocumentHost() { return *documentHost_; }
+    /// A document with the application's host and services (not yet the open one).
+    std::unique_ptr<CVADRO_ProjectDoc> MakeDocument();
     /// The dialogs, pickers, panes and views the command targets ask for (commands/command_windows.h):
     /// made once with the main frame's controllers; a test may put its own controller in.
     SCommandWindows& CommandWindows() { return *commandWindows_; }
@@ -115,8 +116,8 @@ public:
     Ui::CCommandRouter& Commands() { return *commands_; }
     const std::string& GpsFormat() const { return gpsFormat_; }
     const std::string& GpsTokens() const { return gpsTokens_; }
-    double ReportInterval_m() const { return reportInterval_m_; }
-    void ReportInterval_m(double metres) { reportInterval_m_ = metres; }
+    double ReportInterval_m() const;
+    void ReportInterval_m(double metres);
     int ChartLegendStatus() const { return chartLegendStatus_; }
     void ChartLegendStatus(int status) { chartLegendStatus_ = status; }
     bool DoNotShowGettingStarted() const { return doNotShowGettingStarted_; }
@@ -195,7 +196,6 @@ private:
     std::shared_ptr<WinMessenger> messenger_;
     std::unique_ptr<CVADRO_ProjectDoc> document_;
     bool doNotShowGettingStarted_ = false;
-    double reportInterval_m_ = 0.0;
     int chartLegendStatus_ = 3;
     std::string gpsFormat_;
     std::string gpsTokens_;
@@ -205,5 +205,9 @@ private:
     const CVADRO_ProjectDoc* linePreviewOwner_ = nullptr;
     const CVADRO_ProjectDoc* slicePreviewOwner_ = nullptr;
 };
+
+/// The application whose host `document` asks (the program's windows reach the application through
+/// it); CError when the document was given another host.
+CVADRO_ProjectApp& AppOf(const CVADRO_ProjectDoc& document);
 
 }  // namespace Orlo::ProjectManager

@@ -3,14 +3,16 @@
 // closing the windows that show it, refreshing the panes and putting its questions to the user are the
 // host's. The boxes, the busy sign, the progress and the path to save to are the host base's
 // (platform/ui/host/host.h); this adds the project manager's own. In the program the host works the main
-// frame; without a main frame (a test's application, say) it opens no window and asks its questions over
-// none. The application makes one and hands it to its documents.
+// frame (without one it opens no window and asks its questions over none) and tells the program's other
+// windows what the document changed; a test's host records what it was asked. The application makes one
+// and hands it to its documents.
 
 #include <QPoint>
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "apps/project_manager/document/line_selection.h"
@@ -31,8 +33,8 @@ class CDBGprLine;
 namespace Orlo::ProjectManager {
 
 class CChildFrame;
-class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
+struct SCommandWindows;
 
 class IDocumentHost : public Ui::IHost {
 public:
@@ -103,9 +105,30 @@ public:
     /// The messenger the document's work reports to, and asks whether the user cancelled; none: the
     /// work goes on silently.
     virtual std::shared_ptr<IMessenger> Messenger() const = 0;
-};
 
-/// The host of `app`'s documents (the application makes it once).
-std::unique_ptr<IDocumentHost> MakeDocumentHost(CVADRO_ProjectApp& app);
+    // What the document tells the program's other windows.
+    /// The project explorer and the layer view read collection `collection` again (0: all of them).
+    virtual void RefreshTree(int collection) = 0;
+    /// A viewer the document started has ended.
+    virtual void ViewerRunEnded() = 0;
+    /// The project's display unit changed.
+    virtual void UnitsChanged() = 0;
+    /// Processing or its undo changed the lines the acquisition pane shows.
+    virtual void LinesProcessed() = 0;
+    /// The explorer starts editing the selected item's name.
+    virtual void EditLabel() = 0;
+    /// The commands' menu items and buttons read their states again.
+    virtual void UpdateCommands() = 0;
+
+    // What the program keeps beyond the document.
+    /// The dialogs, pickers, panes and views the command targets ask for (commands/command_windows.h).
+    virtual SCommandWindows& CommandWindows() = 0;
+    /// The program folder, where the viewers and the data files of the exports lie.
+    virtual std::string ProgramFolder() const = 0;
+    /// The pass phrase of enciphered project containers (empty when none is set).
+    virtual std::string ContainerPassPhrase() const = 0;
+    /// A project saved under `path` joins the recent projects.
+    virtual void AddRecentFile(const std::string& path) = 0;
+};
 
 }  // namespace Orlo::ProjectManager

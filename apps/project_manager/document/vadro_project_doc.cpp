@@ -7,25 +7,25 @@
 #include <algorithm>
 #include <system_error>
 
-#include "apps/project_manager/app/app_services.h"
-#include "apps/project_manager/app/app_strings.h"
-#include "apps/project_manager/app/message_hub.h"
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/document_services.h"
 #include "apps/project_manager/document/items/doc_clipboard.h"
 #include "apps/project_manager/document/items/doc_positions.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
+#include "apps/project_manager/document/program_names.h"
 #include "database/core/interp_database.h"
 #include "database/records/collections/collection.h"
 #include "database/records/layer.h"
 #include "database/records/lines/gpr_line.h"
 #include "dialogs/run/win_launch_manager.h"
 #include "project/project.h"
+#include "project/project_buffer.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 
@@ -77,12 +77,8 @@ std::shared_ptr<change_directory> HoldCurrentFolder() {
 
 }  // namespace
 
-CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app)
-    : CVADRO_ProjectDoc(app, app.DocumentHost(), app.Services()) {}
-
-CVADRO_ProjectDoc::CVADRO_ProjectDoc(CVADRO_ProjectApp& app, IDocumentHost& host, SAppServices& services)
-    : app_(app),
-      host_(host),
+CVADRO_ProjectDoc::CVADRO_ProjectDoc(IDocumentHost& host, SDocumentServices& services)
+    : host_(host),
       services_(services),
       launchManager_(std::make_unique<CWinLaunchManager>()),
       defaultFolder_(cfile::document_save_dir()),
@@ -141,10 +137,10 @@ bool CVADRO_ProjectDoc::OnNewDocument() {
 
 bool CVADRO_ProjectDoc::CreateNewProject() {
     try {
-        ProjectBuffer& buffer = app_.Buffer();
+        ProjectBuffer& buffer = Buffer();
         const fs::path name = Project::DetermineFilename("", buffer);
-        project_ = buffer.CreateProject(app_, name.string(), MessengerOf(host_),
-                                        CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
+        project_ = buffer.CreateProject(BufferObserver(), name.string(), MessengerOf(host_), kProgramVersion,
+                                        false, kGlobalDefaults, nullptr);
         SetPathName(QString::fromStdString(name.string()));
         project_->Name(name.string());
         savedToFile_ = false;
@@ -185,9 +181,8 @@ bool CVADRO_ProjectDoc::OpenProject(const QString& path) {
         std::error_code ec;
         fs::path file = fs::absolute(fs::path(path.toStdString()), ec);
         if (ec) file = path.toStdString();
-        auto project =
-            app_.Buffer().OpenProject(app_, file.string(), MessengerOf(host_),
-                                      CVADRO_ProjectApp::kProgramVersion, false, kGlobalDefaults, nullptr);
+        auto project = Buffer().OpenProject(BufferObserver(), file.string(), MessengerOf(host_),
+                                            kProgramVersion, false, kGlobalDefaults, nullptr);
         if (project) {
             try {
                 project_ = std::move(project);
@@ -233,7 +228,7 @@ bool CVADRO_ProjectDoc::OnSaveDocument(const QString& path) {
 
 bool CVADRO_ProjectDoc::SaveProjectAs(const QString& path) {
     Project& project = ProjectPtr();
-    ProjectBuffer& buffer = app_.Buffer();
+    ProjectBuffer& buffer = Buffer();
     const std::string current = project.ProjectPath().string();
     const std::string target = path.toStdString();
     const bool renamed = target != current;
@@ -247,7 +242,7 @@ bool CVADRO_ProjectDoc::SaveProjectAs(const QString& path) {
     };
     if (renamed) {
         // The watch moves with the file, so the project stays known under its new name.
-        if (buffer.RenameObject(app_, target, current.c_str(), nullptr, nullptr) &&
+        if (buffer.RenameObject(BufferObserver(), target, current.c_str(), nullptr, nullptr) &&
             project.ProjectName(target)) {
             savedToFile_ = true;
             result = save();
@@ -257,7 +252,7 @@ bool CVADRO_ProjectDoc::SaveProjectAs(const QString& path) {
     }
     if (!result) {
         if (renamed) {
-            buffer.RenameObject(app_, current, target.c_str(), nullptr, nullptr);
+            buffer.RenameObject(BufferObserver(), current, target.c_str(), nullptr, nullptr);
             project.ProjectName(current);
         }
         savedToFile_ = false;
@@ -294,7 +289,7 @@ bool CVADRO_ProjectDoc::DoSave(const QString& path) {
     if (!OnSaveDocument(path)) return false;
     SetPathName(path);
     // A project saved under a name is one the user will want to find again, as one opened is.
-    app_.Settings().AddRecentFile(QFileInfo(path).absoluteFilePath().toStdString());
+    host_.AddRecentFile(QFileInfo(path).absoluteFilePath().toStdString());
     return true;
 }
 
@@ -356,7 +351,7 @@ void CVADRO_ProjectDoc::DeleteContents() {
     host_.ClearPanes();
     if (project_) {
         std::shared_ptr<Project> project = std::move(project_);
-        app_.Buffer().DeleteProject(app_, project);
+        Buffer().DeleteProject(BufferObserver(), project);
     }
 }
 
@@ -368,7 +363,7 @@ Project& CVADRO_ProjectDoc::ProjectPtr() const {
 }
 
 void CVADRO_ProjectDoc::RefreshTree(int collection) {
-    emit app_.Hub().refreshTree(collection);
+    host_.RefreshTree(collection);
 }
 
 void CVADRO_ProjectDoc::RefreshAllCollections() {
@@ -388,7 +383,18 @@ void CVADRO_ProjectDoc::RefreshPanes(bool flag) {
 }
 
 void CVADRO_ProjectDoc::NotifyAppLaunched() {
-    emit app_.Hub().appLaunched();
+    host_.ViewerRunEnded();
+}
+
+ProjectBuffer& CVADRO_ProjectDoc::Buffer() const {
+    if (!services_.buffer || !services_.observer)
+        throw CError(-1600, "No project buffer set for this document", 5, "VADRO_ProjectDoc");
+    return *services_.buffer;
+}
+
+IProjectObserver& CVADRO_ProjectDoc::BufferObserver() const {
+    Buffer();
+    return *services_.observer;
 }
 
 ILaunchManager& CVADRO_ProjectDoc::LaunchManager() const {

@@ -29,6 +29,8 @@ class change_directory;
 class CWinLaunchManager;
 class ILaunchManager;
 class IMessenger;
+class IProjectObserver;
+class ProjectBuffer;
 namespace DB {
 class CDBCollection;
 class CDBGprLine;
@@ -40,10 +42,9 @@ class IRecipe;
 
 namespace Orlo::ProjectManager {
 
-class CVADRO_ProjectApp;
 class CChildFrame;
 class IDocumentHost;
-struct SAppServices;
+struct SDocumentServices;
 class CDocClipboard;
 class CDocumentCommandTable;
 class CDocExports;
@@ -84,18 +85,14 @@ SDroppedFiles SortDroppedFiles(const QStringList& paths);
 class CVADRO_ProjectDoc : public Ui::CDocument, public Ui::ICommandTarget {
     Q_OBJECT
 public:
-    /// A document of `app` that puts its questions to `host` and reaches beyond itself through `services`
-    /// (both outlive it).
-    CVADRO_ProjectDoc(CVADRO_ProjectApp& app, IDocumentHost& host, SAppServices& services);
-    /// A document of `app` with the application's host and services.
-    explicit CVADRO_ProjectDoc(CVADRO_ProjectApp& app);
+    /// A document that puts its questions to `host` and reaches beyond itself through `services` (both
+    /// outlive it).
+    CVADRO_ProjectDoc(IDocumentHost& host, SDocumentServices& services);
     ~CVADRO_ProjectDoc() override;
-    /// The application the document belongs to.
-    CVADRO_ProjectApp& App() const { return app_; }
     /// What the document asks of the program's windows.
     IDocumentHost& Host() const { return host_; }
     /// What the document, its command targets and its windows reach beyond themselves for.
-    SAppServices& Services() const { return services_; }
+    SDocumentServices& Services() const { return services_; }
     /// The report work: the report commands' checks, the bridge-deck and pavement reports, the project's
     /// CSV report.
     CDocReports& Reports() const { return *reports_; }
@@ -318,9 +315,12 @@ private:
     /// The map window goes with the project it shows.
     void CloseMapView();
 
-    CVADRO_ProjectApp& app_;
+    /// The program's project buffer; CError when the services have none.
+    ProjectBuffer& Buffer() const;
+    IProjectObserver& BufferObserver() const;
+
     IDocumentHost& host_;
-    SAppServices& services_;
+    SDocumentServices& services_;
     std::shared_ptr<change_directory> workFolderGuard_;
     std::shared_ptr<Project> project_;
     std::unique_ptr<CWinLaunchManager> launchManager_;

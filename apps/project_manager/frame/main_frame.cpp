@@ -25,10 +25,10 @@
 #include <utility>
 
 #include "apps/project_manager/app/app_settings.h"
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/startup_windows.h"
 #include "apps/project_manager/panes/acquisition_wnd.h"

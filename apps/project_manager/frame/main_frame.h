@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "platform/ui/command_router.h"
 
 class QAction;

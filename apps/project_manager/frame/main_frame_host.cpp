@@ -17,10 +17,12 @@
 
 #include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/app_services.h"
+#include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
+#include "apps/project_manager/frame/main_frame_host.h"
 #include "apps/project_manager/frame/tree_context_menu.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/views/map/map_frame.h"
@@ -68,6 +70,8 @@ Ui::EBoxButton ClosedAnswer(int buttons) {
 class CFrameHost final : public IDocumentHost {
 public:
     explicit CFrameHost(CVADRO_ProjectApp& app) : app_(app) {}
+
+    CVADRO_ProjectApp& App() const { return app_; }
 
     void ActivateDocument(CVADRO_ProjectDoc* document) override {
         if (CMainFrame* main = app_.MainFrame()) main->SetActiveProjectDoc(document);
@@ -247,6 +251,20 @@ public:
         return messenger;
     }
 
+    // What the document tells the other windows: the hub's messages.
+    void RefreshTree(int collection) override { emit app_.Hub().refreshTree(collection); }
+    void ViewerRunEnded() override { emit app_.Hub().appLaunched(); }
+    void UnitsChanged() override { emit app_.Hub().unitsChanged(); }
+    void LinesProcessed() override { emit app_.Hub().update(); }
+    void EditLabel() override { emit app_.Hub().editLabel(); }
+    void UpdateCommands() override { app_.Commands().UpdateAll(); }
+
+    // What the application keeps.
+    SCommandWindows& CommandWindows() override { return app_.CommandWindows(); }
+    std::string ProgramFolder() const override { return app_.AppDir(); }
+    std::string ContainerPassPhrase() const override { return app_.ContainerPassPhrase(); }
+    void AddRecentFile(const std::string& path) override { app_.Settings().AddRecentFile(path); }
+
 private:
     CChildFrame* MapFrame() const { return app_.MainFrame() ? app_.MainFrame()->MapFrame() : nullptr; }
 
@@ -257,6 +275,11 @@ private:
 
 std::unique_ptr<IDocumentHost> MakeDocumentHost(CVADRO_ProjectApp& app) {
     return std::make_unique<CFrameHost>(app);
+}
+
+CVADRO_ProjectApp& AppOf(const CVADRO_ProjectDoc& document) {
+    if (const auto* host = dynamic_cast<const CFrameHost*>(&document.Host())) return host->App();
+    throw CError(-1600, "The document was not made by the application", 5, "VADRO_ProjectDoc");
 }
 
 }  // namespace Orlo::ProjectManager

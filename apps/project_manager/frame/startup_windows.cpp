@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "container/qrb.h"
 
 namespace Orlo::ProjectManager {

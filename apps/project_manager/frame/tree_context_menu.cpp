@@ -8,7 +8,7 @@
 #include <QString>
 #include <iterator>
 
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "platform/ui/command_router.h"
 

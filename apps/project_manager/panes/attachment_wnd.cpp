@@ -11,8 +11,8 @@
 
 #include "apps/project_manager/app/app_message_box.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "container/qrb.h"
 #include "database/core/file.h"
@@ -87,7 +87,7 @@ bool CAttachmentWnd::Create() {
     open_ = add(QStyle::SP_DialogOpenButton, "Open File", "Open file with its default program");
     // Attaching is the document's command: the button runs it as the menus do.
     connect(attach_, &QAction::triggered, this, [this] {
-        if (CVADRO_ProjectDoc* document = Document()) document->App().Commands().Execute(kAttachFile);
+        if (CVADRO_ProjectDoc* document = Document()) AppOf(*document).Commands().Execute(kAttachFile);
     });
     connect(delete_, &QAction::triggered, this, [this] { OnDeleteFile(); });
     connect(open_, &QAction::triggered, this, [this] { OnOpenFile(); });
@@ -279,7 +279,7 @@ void CAttachmentWnd::DeleteRow(const Ui::PropertyGridProperty& row) {
         Populate(0);  // the row is stale: show what the item has now
         return;
     }
-    CVADRO_ProjectApp& app = document->App();
+    CVADRO_ProjectApp& app = AppOf(*document);
     const auto tell = [&app](const QString& text) {
         AppMessageBox(app, text, QMessageBox::Ok, QMessageBox::Warning);
     };

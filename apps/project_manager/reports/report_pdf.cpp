@@ -18,7 +18,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "apps/project_manager/reports/report_host.h"
 #include "dialogs/modal_run.h"
 #include "utils/files/saves/atomic_file.h"

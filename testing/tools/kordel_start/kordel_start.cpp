@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collections/collection.h"

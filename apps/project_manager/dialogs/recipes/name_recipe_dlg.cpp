@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/dialogs/recipes/recipe_folder.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "utils/files/orlo_file.h"
 
 namespace Orlo::ProjectManager {

@@ -465,7 +465,7 @@ void CProcessingDialog::SetSelectorGroups(const std::string& selected) {
 }
 
 void CProcessingDialog::OnRecipeManager() {
-    CRecipeMng manager(list_->RecipeFolderPath().string(), this, &document_.App().Services().dialogFolders);
+    CRecipeMng manager(list_->RecipeFolderPath().string(), this, &AppOf(document_).Services().dialogFolders);
     if (RunModal(manager) == kDialogOk) RefreshRecipes();
 }
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/dialogs/recipes/name_recipe_dlg.h"
 #include "apps/project_manager/dialogs/recipes/recipe_folder.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "dialogs/modal_run.h"
 #include "recipe/i_recipe.h"
 #include "utils/files/orlo_file.h"

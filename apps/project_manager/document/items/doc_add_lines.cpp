@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/line_damage.h"
 #include "apps/project_manager/document/vadro_project_doc.h"

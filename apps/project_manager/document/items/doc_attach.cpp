@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "container/qrb.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/core/container_envelope.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -41,7 +40,7 @@ CVADRO_ProjectDoc::SImportProjectsResult CVADRO_ProjectDoc::ImportProjects(
     std::vector<std::string> failures;
     {
         CProgress progress(host_, "Importing projects.");
-        const std::string passPhrase = app_.ContainerPassPhrase();
+        const std::string passPhrase = host_.ContainerPassPhrase();
         for (const fs::path& container : containers) {
             if (progress.Cancelled()) break;
             progress.SetLine(1, container.filename().string());

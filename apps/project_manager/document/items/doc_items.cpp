@@ -18,17 +18,17 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/project_manager/app/app_strings.h"
-#include "apps/project_manager/app/message_hub.h"
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/items/doc_clipboard.h"
+#include "apps/project_manager/document/program_names.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collections/collection.h"
 #include "database/records/lines/gpr_line.h"
 #include "project/project.h"
+#include "project/project_buffer.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/stored_path.h"
@@ -96,8 +96,7 @@ std::optional<std::vector<SRecord>> DecodePayload(const QByteArray& bytes, const
 }
 
 QString FormatOf(bool cut) {
-    return QString::fromLatin1(cut ? CVADRO_ProjectApp::kClipboardCutFormat
-                                   : CVADRO_ProjectApp::kClipboardCopyFormat);
+    return QString::fromLatin1(cut ? kClipboardCutFormat : kClipboardCopyFormat);
 }
 
 void PutOnClipboard(IDocumentHost& host, const Project& project, const std::vector<SRecord>& records,
@@ -296,7 +295,7 @@ bool CVADRO_ProjectDoc::RenameItem(const std::string& newName) {
             const std::string previous = project.ProjectPath().string();
             project.Name(name);
             const std::string path = project.ProjectPath().string();
-            app_.Buffer().RenameObject(app_, path, previous.c_str(), nullptr, nullptr);
+            Buffer().RenameObject(BufferObserver(), path, previous.c_str(), nullptr, nullptr);
             SetPathName(QString::fromStdString(path));
             RefreshTree(0);
             RefreshPanes(false);

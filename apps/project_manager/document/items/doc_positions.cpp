@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/items/doc_positions.h"
 #include "apps/project_manager/document/vadro_project_doc.h"

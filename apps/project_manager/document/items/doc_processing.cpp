@@ -10,9 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "apps/project_manager/app/message_hub.h"
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/line_damage.h"
@@ -349,8 +347,8 @@ bool CVADRO_ProjectDoc::RunProcessing(const SLineSelection& lines,
     }
     if (remembered != 0) RefreshTree(remembered);
 
-    emit app_.Hub().unitsChanged();
-    emit app_.Hub().update();
+    host_.UnitsChanged();
+    host_.LinesProcessed();
     if (!recipe->noDataExplain.empty()) host_.ShowMessage(recipe->noDataExplain, Ui::EBoxIcon::kInformation);
     if (!run.errors.empty()) {
         host_.ShowMessage("Unable to process Line(s).\r\n" + run.errors, Ui::EBoxIcon::kInformation);
@@ -387,8 +385,8 @@ void CVADRO_ProjectDoc::UndoProcessing(const SLineSelection& lines) {
             progress.Fail(error);
         }
     }
-    emit app_.Hub().unitsChanged();
-    emit app_.Hub().update();
+    host_.UnitsChanged();
+    host_.LinesProcessed();
     UpdateAllViews(kHintContents, FilesChanged(*this));
     if (!refused.empty())
         host_.ShowMessage(

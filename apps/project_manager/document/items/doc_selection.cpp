@@ -10,9 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "apps/project_manager/app/message_hub.h"
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -97,7 +95,7 @@ void CVADRO_ProjectDoc::SelectItem(int itemId, bool refreshPanes) {
     }
     // The commands' states follow the selection at once: a toolbar button or menu item shown before any
     // context menu opens must not keep the state of the item selected before.
-    app_.Commands().UpdateAll();
+    host_.UpdateCommands();
 }
 
 void CVADRO_ProjectDoc::SelectCollectionOrLine(int collectionId, int lineId) {
@@ -211,7 +209,7 @@ void CVADRO_ProjectDoc::SetDisplayUnits(int unit) {
         return;
     }
     UpdateAllViews(kHintUnits, unit);
-    emit app_.Hub().unitsChanged();
+    host_.UnitsChanged();
 }
 
 }  // namespace Orlo::ProjectManager

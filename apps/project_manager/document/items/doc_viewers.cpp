@@ -8,8 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -76,7 +75,7 @@ bool CDocViewers::RunViewer(const std::vector<std::string>& arguments, const std
     try {
         // The viewer reads the project's database from disk.
         doc_.RefreshCaches();
-        const std::string folder = doc_.App().AppDir();
+        const std::string folder = doc_.Host().ProgramFolder();
         const std::string path = folder.empty() ? program : (fs::path(folder) / program).string();
         launched = doc_.launchManager_->SwitchToApp(path, ILaunchManager::JoinArguments(arguments), true);
         if (!launched) failure = "Could not start " + path + ".";

@@ -14,9 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/core/line_merge.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/items/line_merger.h"

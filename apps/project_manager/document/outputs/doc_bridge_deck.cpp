@@ -2,7 +2,6 @@
 // the geographic frame of the deck; the arithmetic on the points (variogram, kriging, statistics) is the
 // core's (core/bridge_deck.h).
 
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/core/bridge_deck.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"

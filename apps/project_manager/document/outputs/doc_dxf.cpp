@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/document_services.h"
 #include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
@@ -41,7 +41,7 @@ constexpr std::size_t kLongestTableLine = 1023;
 }  // namespace
 
 fs::path CDocExports::EpsgWktTableName() const {
-    return fs::path(doc_.App().AppDir()) / kTableName;
+    return fs::path(doc_.Host().ProgramFolder()) / kTableName;
 }
 
 bool CDocExports::HasLinesForExport() const {
@@ -85,8 +85,12 @@ bool CDocExports::BuildPrjText(std::string& text, bool latLong) const {
 CDocExports::SDxfOutcome CDocExports::ExportDxf(const fs::path& path, EDxfCoordinates system) {
     Project& project = doc_.ProjectPtr();
     const bool latLong = system == EDxfCoordinates::kLatLong;
-    CadResource& cad = *doc_.App().Cad();
     SDxfOutcome outcome;
+    if (!doc_.Services().cad) {
+        outcome.failure = "The program has no CAD writer.";
+        return outcome;
+    }
+    CadResource& cad = *doc_.Services().cad;
     CProgress progress(doc_.Host(), "Exporting to CAD");
     try {
         cad.Open(path);

@@ -16,7 +16,6 @@
 #include <optional>
 #include <set>
 
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"

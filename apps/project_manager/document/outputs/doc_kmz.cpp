@@ -12,8 +12,9 @@
 #include <string>
 #include <system_error>
 
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
+#include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/document_services.h"
 #include "apps/project_manager/document/outputs/doc_exports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "drawing/gdc/d2d_resource.h"
@@ -84,7 +85,8 @@ CDocExports::SKmzOutcome CDocExports::WriteKmz(const fs::path& archive) {
     SKmzOutcome outcome;
     CProgress progress(doc_.Host(), "Exporting to Google Earth");
     CKmlDom dom(kImagePrefix);
-    if (const auto d2d = doc_.App().Direct2D()) outcome.exported = project.KmzExport(dom, d2d->CreateGdc());
+    if (const auto d2d = doc_.Services().direct2D)
+        outcome.exported = project.KmzExport(dom, d2d->CreateGdc());
     const std::string kml = dom.Str();
 
     progress.SetLine(1, "Preparing temporary kml folder");
@@ -94,7 +96,7 @@ CDocExports::SKmzOutcome CDocExports::WriteKmz(const fs::path& archive) {
     std::optional<std::string> failure;
     if (!temporary.isValid())
         failure = "Cannot make a temporary folder: " + temporary.errorString().toStdString();
-    if (!failure) failure = CopyKmlTree(doc_.App().AppDir(), staging);
+    if (!failure) failure = CopyKmlTree(doc_.Host().ProgramFolder(), staging);
     if (!failure) {
         progress.SetLine(1, "Writing kml data");
         progress.SetProgress(2, 4);

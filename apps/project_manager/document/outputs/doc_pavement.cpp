@@ -14,10 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/app/app_strings.h"
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/core/pavement_structure.h"
 #include "apps/project_manager/core/pavement_structure_source.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"

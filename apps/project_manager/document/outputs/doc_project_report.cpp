@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"

@@ -17,7 +17,6 @@
 #include <limits>
 #include <optional>
 
-#include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/core/bridge_deck.h"
 #include "apps/project_manager/document/doc_progress_p.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"

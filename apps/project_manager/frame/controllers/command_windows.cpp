@@ -1,6 +1,7 @@
-#include "apps/project_manager/commands/command_windows.h"
+#include "apps/project_manager/document/commands/command_windows.h"
 
 #include "apps/project_manager/frame/controllers/controllers.h"
+#include "apps/project_manager/frame/main_frame_host.h"
 
 namespace Orlo::ProjectManager {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "apps/project_manager/commands/command_windows.h"
+#include "apps/project_manager/document/commands/command_windows.h"
 
 namespace Orlo::ProjectManager {
 

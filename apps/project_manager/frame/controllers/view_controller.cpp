@@ -2,7 +2,7 @@
 // where it takes the command.
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/frame/controllers/controllers.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/views/map/map_view.h"

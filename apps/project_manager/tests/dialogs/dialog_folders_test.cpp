@@ -14,9 +14,9 @@
 
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "dialogs/modal_run.h"

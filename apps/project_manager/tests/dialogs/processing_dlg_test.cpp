@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/recipes/name_recipe_dlg.h"
 #include "apps/project_manager/dialogs/recipes/processing_dlg.h"
@@ -176,7 +177,7 @@ protected:
 
     Testing::PrivateHome home_;
     CVADRO_ProjectApp app_{home_ / "settings.ini"};
-    CVADRO_ProjectDoc document_{app_};
+    CVADRO_ProjectDoc document_{app_.DocumentHost(), app_.Services()};
     std::optional<CScopedModalAnswer> unexpected_;
 };
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
 #include "apps/project_manager/dialogs/dialog_folders.h"
 #include "apps/project_manager/dialogs/recipes/name_recipe_dlg.h"
 #include "apps/project_manager/dialogs/recipes/recipe_folder.h"
 #include "apps/project_manager/dialogs/recipes/recipe_list_box.h"
 #include "apps/project_manager/dialogs/recipes/recipe_mng.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "recipe/process_descriptor.h"
 #include "recipe/recipe.h"
 #include "testing/scratch_dir.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/message_hub.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/panes/attachment_wnd.h"
 #include "apps/project_manager/panes/project_tree_view.h"
 #include "apps/project_manager/panes/view_tree.h"

@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/interp_database.h"
 #include "database/records/layer.h"
@@ -74,7 +75,7 @@ protected:
 
     /// A new document with its new project.
     CVADRO_ProjectDoc& NewDocument() {
-        doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+        doc_ = app_->MakeDocument();
         EXPECT_TRUE(doc_->OnNewDocument());
         return *doc_;
     }
@@ -190,7 +191,7 @@ TEST_F(DocTest, ANewProjectThatCannotBeMadeLeavesNothingBehind) {
     const fs::path notAFolder = scratch_->path() / "file";
     Testing::WriteFileBytes(notAFolder, "x");
     ::setenv("TMPDIR", notAFolder.c_str(), 1);
-    doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+    doc_ = app_->MakeDocument();
     Press(QMessageBox::Ok);
     EXPECT_FALSE(doc_->OnNewDocument());
     ASSERT_EQ(seen_.size(), 1u);
@@ -273,7 +274,7 @@ TEST_F(DocTest, ReopeningASavedProjectSetsItsTitleAndFolder) {
         EXPECT_FALSE(fs::exists(work));
     }
     EXPECT_EQ(fs::current_path(), startDir_);
-    doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+    doc_ = app_->MakeDocument();
     std::vector<int> hints;
     QObject::connect(doc_.get(), &Ui::CDocument::updated, doc_.get(),
                      [&hints](int hint, const QVariant&) { hints.push_back(hint); });
@@ -289,7 +290,7 @@ TEST_F(DocTest, ReopeningASavedProjectSetsItsTitleAndFolder) {
 TEST_F(DocTest, AFailedOpenLeavesNoProjectAndNoWatch) {
     const fs::path bad = scratch_->path() / "bad.qrb";
     Testing::WriteFileBytes(bad, "not a container");
-    doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+    doc_ = app_->MakeDocument();
     EXPECT_FALSE(doc_->OnOpenDocument(QString::fromStdString(bad.string())));
     EXPECT_EQ(doc_->GetProject(), nullptr);
     EXPECT_EQ(fs::current_path(), startDir_);
@@ -394,7 +395,7 @@ TEST_F(DocTest, ADisplaySwitchInvertsThenWritesItsLayers) {
 }
 
 TEST_F(DocTest, TheDocumentsEnableRules) {
-    doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+    doc_ = app_->MakeDocument();
     struct SCase {
         int command;
         bool enabledOpen;
@@ -421,12 +422,12 @@ TEST_F(DocTest, TheDocumentsEnableRules) {
         }
     }
     // Without a project the document's commands do nothing, and ask nothing.
-    doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+    doc_ = app_->MakeDocument();
     for (const int command : {kFileSave, kFileSaveAs, kRefresh}) EXPECT_TRUE(doc_->OnCommand(command));
 }
 
 TEST_F(DocTest, ProjectPtrWithoutAProjectThrowsItsError) {
-    CVADRO_ProjectDoc doc(*app_);
+    CVADRO_ProjectDoc doc(app_->DocumentHost(), app_->Services());
     try {
         doc.ProjectPtr();
         FAIL() << "no error";

@@ -6,9 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "testing/ui/modal_script.h"
 
@@ -126,7 +127,7 @@ class DocumentCommandsTest : public Testing::ApplicationTest {
 protected:
     Testing::PrivateHome home_;
     CVADRO_ProjectApp app_{home_ / "settings.ini"};
-    CVADRO_ProjectDoc doc_{app_};
+    CVADRO_ProjectDoc doc_{app_.DocumentHost(), app_.Services()};
 };
 
 // A command the document knows has one domain of its table that decides its state (two would make the

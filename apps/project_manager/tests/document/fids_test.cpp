@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "apps/project_manager/app/app_services.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/edit_fids.h"

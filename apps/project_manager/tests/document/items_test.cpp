@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/items/doc_clipboard.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
@@ -434,7 +435,7 @@ TEST_F(ItemsClipboardTest, OnlyThisProjectsWholePayloadIsPasted) {
     fs::copy_file(qrb, home / "other.qrb");
     {
         CVADRO_ProjectApp app(home / "settings.ini");
-        CVADRO_ProjectDoc doc(app), other(app);
+        CVADRO_ProjectDoc doc(app.DocumentHost(), app.Services()), other(app.DocumentHost(), app.Services());
         ASSERT_TRUE(doc.OnOpenDocument(QString::fromStdString(qrb.string())));
         ASSERT_TRUE(other.OnOpenDocument(QString::fromStdString((home / "other.qrb").string())));
         const auto count = [&doc, lineSet] { return doc.ProjectPtr().Collection(lineSet)->LineCount(); };

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/dialogs/merge_dlg.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/items/line_merger.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
 #include "apps/project_manager/dialogs/positions/gps_latency_dlg.h"
 #include "apps/project_manager/dialogs/positions/gps_offset_dlg.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/items/doc_positions.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"

@@ -16,8 +16,8 @@
 
 #include "apps/project_manager/app/message_hub.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/tree_context_menu.h"
 #include "database/core/interp_database.h"
@@ -53,7 +53,7 @@ protected:
             Orlo::Testing::PackFixtureProject(fixture, qrb);
         }
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
-        doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+        doc_ = app_->MakeDocument();
         ASSERT_TRUE(doc_->OnOpenDocument(QString::fromStdString(qrb.string())));
         QApplication::clipboard()->clear();
     }
@@ -256,7 +256,7 @@ protected:
         WriteFileBytes(work_ / "viewer.desktop", "[Desktop Entry]\nExec=true\n");
         here_ = std::make_unique<change_directory>(work_);
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
-        doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+        doc_ = app_->MakeDocument();
     }
     void TearDown() override {
         doc_.reset();

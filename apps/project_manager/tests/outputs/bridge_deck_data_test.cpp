@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/commands/report_point_commands.h"
+#include "apps/project_manager/document/commands/report_point_commands.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/dialogs/kmz_style_dlg.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "database/records/collections/collection.h"

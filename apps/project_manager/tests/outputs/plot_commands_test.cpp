@@ -25,9 +25,9 @@
 #include <sys/stat.h>
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/plots/chart_dlg.h"

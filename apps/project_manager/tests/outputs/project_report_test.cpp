@@ -20,8 +20,8 @@
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/summary_report_opener.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
 #include "apps/project_manager/dialogs/reports/project_report_options_dlg.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/tests/project_frame.h"
@@ -231,7 +231,7 @@ TEST_F(ProjectReportTest, TheUtmZoneComesFromTheLinesGps) {
     EXPECT_GE(zone->first, 1);
     EXPECT_LE(zone->first, 60);
     EXPECT_TRUE(zone->second >= 'C' && zone->second <= 'X') << zone->second;
-    CVADRO_ProjectDoc empty(*frame.app);
+    CVADRO_ProjectDoc empty(frame.app->DocumentHost(), frame.app->Services());
     EXPECT_FALSE(empty.Reports().FindUtmZoneFromGps());
 }
 

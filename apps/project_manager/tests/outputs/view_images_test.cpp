@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/panes/project_tree_model.h"
 #include "apps/project_manager/tests/project_frame.h"
 #include "apps/project_manager/views/previews/trevan.h"

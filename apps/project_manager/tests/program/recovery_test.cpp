@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "container/qrb.h"
 #include "dialogs/modal_run.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/tests/project_frame.h"

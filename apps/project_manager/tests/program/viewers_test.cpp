@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "apps/project_manager/app/app_services.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/panes/project_tree_view.h"

@@ -38,7 +38,7 @@ protected:
         firstLine_ = ids.setLines.at(0);
         secondLine_ = ids.setLines.at(1);
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "settings.ini");
-        doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+        doc_ = app_->MakeDocument();
         ASSERT_TRUE(doc_->OnOpenDocument(QString::fromStdString(qrb.string())));
         pane_ = std::make_unique<CAcquisitionPropertiesWnd>();
         pane_->UseDocument(doc_.get());

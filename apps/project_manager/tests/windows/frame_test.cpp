@@ -28,10 +28,11 @@
 #include <tuple>
 #include <utility>
 
+#include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/app_settings.h"
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/frame/startup_windows.h"
@@ -353,7 +354,7 @@ TEST_F(Frame, ReportButtonRunsTheLastReport) {
 // KMZ chosen, then a project without GPS: the button's next update goes back to the GPR summary report.
 TEST_F(Frame, ReportButtonLeavesKmzWithoutGps) {
     CMainFrame& frame = MakeFrame();
-    CVADRO_ProjectDoc document(*app_);  // holds no project, so no GPS
+    CVADRO_ProjectDoc document(app_->DocumentHost(), app_->Services());  // holds no project, so no GPS
     frame.SetReportButton(kKmzExport, false);
     app_->Commands().UpdateAll();
     EXPECT_EQ(frame.ReportButtonCommand(), kKmzExport);  // no active document: nothing to judge

@@ -21,7 +21,7 @@
 
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/views/map/map_frame.h"

@@ -22,7 +22,7 @@
 
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/views/map/map_split_window.h"
@@ -57,7 +57,7 @@ protected:
         // Without a line preview, opening the project makes no line current (the map draws none marked).
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "map_test.ini");
         app_->Services().linePreview = {};
-        doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+        doc_ = app_->MakeDocument();
     }
     void TearDown() override {
         view_.reset();

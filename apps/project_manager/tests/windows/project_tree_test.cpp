@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/line_selection.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/panes/project_tree_model.h"

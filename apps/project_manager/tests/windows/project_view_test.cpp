@@ -34,7 +34,7 @@ class ProjectViewTest : public Testing::ApplicationTest {
 protected:
     void SetUp() override {
         app_ = std::make_unique<CVADRO_ProjectApp>(home_ / "view_test.ini");
-        doc_ = std::make_unique<CVADRO_ProjectDoc>(*app_);
+        doc_ = app_->MakeDocument();
         view_ = std::make_unique<RecordingView>(*doc_);
         view_->resize(200, 100);
     }

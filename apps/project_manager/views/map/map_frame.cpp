@@ -14,8 +14,8 @@
 
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/app_settings.h"
-#include "apps/project_manager/app/app_strings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
+#include "apps/project_manager/document/app_strings.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/frame/main_frame.h"
 #include "apps/project_manager/views/map/map_split_window.h"
@@ -108,9 +108,9 @@ CChildFrame::CChildFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     inner_ = inner;
     inner->setWindowFlags(Qt::Widget);
     toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("MapView"), this,
-                                document_.App().Services().sliderButtons, slider_, label_);
+                                AppOf(document_).Services().sliderButtons, slider_, label_);
     // The settings outlive the document, which may go before this frame does.
-    settings_ = &document_.App().Settings();
+    settings_ = &AppOf(document_).Settings();
     LoadSliceToolBarState(*settings_, kMapSliceBarKey, *inner, *slider_);
     connect(slider_, &CSliderButton::notified, this, [this] { OnSliceSlider(slider_->GetPos()); });
 
@@ -141,7 +141,7 @@ CMapView* CChildFrame::MapView() const {
 void CChildFrame::ActivateFrame() {
     showNormal();
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
-    if (CMainFrame* main = document_.App().MainFrame()) main->TileChildren();
+    if (CMainFrame* main = AppOf(document_).MainFrame()) main->TileChildren();
 }
 
 QToolBar* MakeSliceToolBar(QMainWindow& inner, const QString& frameName, QObject* owner,
@@ -249,7 +249,7 @@ bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
-    CVADRO_ProjectApp* app = &document_.App();
+    CVADRO_ProjectApp* app = &AppOf(document_);
     // The map is the project's own window: closing it closes the project, after asking when no other
     // project window stays open.
     event->ignore();
@@ -261,7 +261,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
 
 void CChildFrame::focusInEvent(QFocusEvent* event) {
     QMdiSubWindow::focusInEvent(event);
-    if (CMainFrame* main = document_.App().MainFrame(); main && main->ActiveProjectDoc() != &document_)
+    if (CMainFrame* main = AppOf(document_).MainFrame(); main && main->ActiveProjectDoc() != &document_)
         main->SetActiveProjectDoc(&document_);
 }
 

@@ -48,7 +48,7 @@ CStatusView::~CStatusView() = default;
 
 CStatusView* CStatusView::MakeFor(CVADRO_ProjectDoc& document, QWidget* parent) {
     auto* pane = new CStatusView(parent);
-    CVADRO_ProjectApp& app = document.App();
+    CVADRO_ProjectApp& app = AppOf(document);
     connect(pane, &CStatusView::statusText, pane, [&app](const QString& text) {
         if (CMainFrame* frame = app.MainFrame()) frame->SetStatusPaneText(0, text.toStdString());
     });

@@ -78,7 +78,7 @@ CMapView::CMapView(CVADRO_ProjectDoc& document, QWidget* parent) : CVADRO_Projec
     setAttribute(Qt::WA_OpaquePaintEvent);
     coordSystem_.unit = kMetres;
     projectSystem_ = std::make_shared<DB::CProjectCoordinateSystem>();
-    if (CVADRO_ProjectApp* app = &GetDocument().App(); app->Direct2D()) {
+    if (CVADRO_ProjectApp* app = &AppOf(GetDocument()); app->Direct2D()) {
         gdc_ = app->Direct2D()->CreateGdc();
         overlayGdc_ = app->Direct2D()->CreateGdc();
     }
@@ -332,7 +332,7 @@ std::string CMapView::CursorPositionText(int x, int y) const {
 }
 
 void CMapView::ShowCursorPosition(int x, int y) {
-    if (CMainFrame* frame = GetDocument().App().MainFrame())
+    if (CMainFrame* frame = AppOf(GetDocument()).MainFrame())
         frame->SetCursorPositionText(CursorPositionText(x, y));
 }
 
@@ -369,7 +369,7 @@ std::string CMapView::GlobalPositionText(int x, int y) const {
                 SUTM utm{my, mx, ELLIPSOID_WGS84, zone->first, zone->second};
                 SLatLong ll{};
                 GPS_UTMtoLL(&utm, &ll);
-                const std::string tokens = GetDocument().App().GpsTokens();
+                const std::string tokens = AppOf(GetDocument()).GpsTokens();
                 char out[512] = {};
                 GPS_FormatCoordinateString(out, static_cast<int>(sizeof out), tokens.c_str(), &ll, &utm);
                 text = out;
@@ -388,7 +388,7 @@ std::string CMapView::GlobalPositionText(int x, int y) const {
 }
 
 void CMapView::ShowGlobalPosition(int x, int y) {
-    if (CMainFrame* frame = GetDocument().App().MainFrame())
+    if (CMainFrame* frame = AppOf(GetDocument()).MainFrame())
         frame->SetCursorGpsText(GlobalPositionText(x, y));
 }
 
@@ -404,7 +404,7 @@ std::string CMapView::MeasurementText() const {
 }
 
 void CMapView::ShowMeasurement() {
-    if (CMainFrame* frame = GetDocument().App().MainFrame()) frame->SetStatusPaneText(0, MeasurementText());
+    if (CMainFrame* frame = AppOf(GetDocument()).MainFrame()) frame->SetStatusPaneText(0, MeasurementText());
 }
 
 QString CMapView::GetExportName() const {
@@ -520,7 +520,7 @@ void CMapView::RenderPending() {
 
 void CMapView::Draw(QPaintDevice& device) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
-    CVADRO_ProjectApp* app = &GetDocument().App();
+    CVADRO_ProjectApp* app = &AppOf(GetDocument());
     if (!project || !gdc_ || !app->Direct2D()) return;
     Gdc::WinDirect2D::D2DResource& d2d = *app->Direct2D();
     Ui::CWaitCursor wait;

@@ -461,7 +461,7 @@ void CKordel::OnCursorMove(int x, int y) {
 void CKordel::ShowReadout(int x, int y) {
     const std::shared_ptr<Project> project = GetDocument().GetProject();
     CKordelSplitWnd* split = Split();
-    CVADRO_ProjectApp* app = &GetDocument().App();
+    CVADRO_ProjectApp* app = &AppOf(GetDocument());
     CMainFrame* main = app ? app->MainFrame() : nullptr;
     if (!project || !split || !main) return;
     const QPointF at = split->SliceToWorld(x, y);

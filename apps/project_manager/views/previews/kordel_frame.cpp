@@ -16,7 +16,7 @@
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/app_settings.h"
 #include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "apps/project_manager/views/map/map_frame.h"
 #include "apps/project_manager/views/map/map_split_window.h"
@@ -549,14 +549,14 @@ CKordelFrame::CKordelFrame(CVADRO_ProjectDoc& document, QWidget* parent)
     inner->setWindowFlags(Qt::Widget);
     inner_ = inner;
     toolBar_ = MakeSliceToolBar(*inner, QStringLiteral("3D Preview"), this,
-                                document_.App().Services().sliderButtons, slider_, label_);
+                                AppOf(document_).Services().sliderButtons, slider_, label_);
     // The settings outlive the document, which may go before this frame does.
-    settings_ = &document_.App().Settings();
+    settings_ = &AppOf(document_).Settings();
     LoadSliceToolBarState(*settings_, kPreviewSliceBarKey, *inner, *slider_);
     toolBar_->addSeparator();
     // The program's own commands, one action each: the router runs them on the current window and keeps
     // their checks, so this toolbar and the main window's show the same state.
-    Ui::CCommandRouter& router = document_.App().Commands();
+    Ui::CCommandRouter& router = AppOf(document_).Commands();
     measure_ =
         router.Action(kMeasure, QStringLiteral("Measure distance in the active window\nMeasure"), {}, true);
     drill_ = router.Action(kDrillLocator, QStringLiteral("Drill Locator"), {}, true);
@@ -703,7 +703,7 @@ void CKordelFrame::OnMeasure() {
     measureOn_ = !measureOn_;
     measure_->setChecked(measureOn_);
     split_->SetMeasureTool();
-    document_.App().Commands().UpdateAll();
+    AppOf(document_).Commands().UpdateAll();
 }
 
 void CKordelFrame::OnDrillLocator() {
@@ -712,7 +712,7 @@ void CKordelFrame::OnDrillLocator() {
     if (CGridLegendView* legend = split_->Legend()) legend->SetDrillShown(drillOn_);
     document_.UpdateAllViews(kHintDrill);
     // The main window's button shows the same state.
-    document_.App().Commands().UpdateAll();
+    AppOf(document_).Commands().UpdateAll();
 }
 
 void CKordelFrame::OnUpdateMeasure(Ui::SCommandState& state) const {
@@ -740,7 +740,7 @@ bool CKordelFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CKordelFrame::closeEvent(QCloseEvent* event) {
-    CVADRO_ProjectApp* app = &document_.App();
+    CVADRO_ProjectApp* app = &AppOf(document_);
     if (app && !app->ConfirmCloseProject()) {
         event->ignore();
         return;

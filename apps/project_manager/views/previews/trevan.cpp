@@ -529,10 +529,10 @@ bool CTrevan::RefreshImage() {
         const QString folder =
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("COLMAP"));
         if (colourMap_.LoadColourMap((fs::path(folder.toStdString()) / colourMapName_).string()) != 0)
-            AppMessageBox(GetDocument().App(), QString::fromStdString(colourMap_.Message()), QMessageBox::Ok,
+            AppMessageBox(AppOf(GetDocument()), QString::fromStdString(colourMap_.Message()), QMessageBox::Ok,
                           QMessageBox::Information);
     }
-    CVADRO_ProjectApp* app = &GetDocument().App();
+    CVADRO_ProjectApp* app = &AppOf(GetDocument());
     const std::shared_ptr<WinMessenger> messenger = app ? app->Messenger() : nullptr;
     const std::string name = line_->Name().string();
     if (messenger) {
@@ -579,7 +579,7 @@ void CTrevan::ReportFailure(const QString& text) {
     QMetaObject::invokeMethod(
         this,
         [this, text] {
-            AppMessageBox(GetDocument().App(), text, QMessageBox::Ok, QMessageBox::Warning,
+            AppMessageBox(AppOf(GetDocument()), text, QMessageBox::Ok, QMessageBox::Warning,
                           QStringLiteral("Warning"));
         },
         Qt::QueuedConnection);
@@ -612,7 +612,7 @@ void CTrevan::MakeImage(const IGprLineData& output) {
         right[j] = traceBase + static_cast<long long>(whole ? std::round(m) : hi);
         weight[j] = whole ? 0.0f : static_cast<float>(m - lo);
     }
-    CVADRO_ProjectApp* app = &GetDocument().App();
+    CVADRO_ProjectApp* app = &AppOf(GetDocument());
     const std::shared_ptr<WinMessenger> messenger = app ? app->Messenger() : nullptr;
     for (long long i = 0; i < rows; ++i) {
         const long long s = firstSample_ + i + sampleBase;
@@ -737,7 +737,7 @@ void CTrevan::ComposeUpright(QSize client, qreal ratio) {
         painter.restore();
     }
     painter.end();
-    CVADRO_ProjectApp* app = &GetDocument().App();
+    CVADRO_ProjectApp* app = &AppOf(GetDocument());
     if (app && app->Direct2D() && drawRect_.isValid()) {
         Gdc::WinDirect2D::D2DResource& d2d = *app->Direct2D();
         try {
@@ -1044,7 +1044,7 @@ void CTrevan::ShowReadout(int x, int y) {
                                      std::sqrt(dp * dp + dd * dd), dp, dd)
                        .toStdString();
     }
-    SetReadouts(GetDocument().App(), position, distance);
+    SetReadouts(AppOf(GetDocument()), position, distance);
 }
 
 QString CTrevan::GetExportName() const {

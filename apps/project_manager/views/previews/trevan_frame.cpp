@@ -188,7 +188,7 @@ void CTrevanFrame::UpdateTitle() {
     // The line's folder names the window, and the main window while the line is shown.
     const QString folder = QString::fromStdString(location.parent_path().generic_string());
     setWindowTitle(folder);
-    CVADRO_ProjectApp* app = &document_.App();
+    CVADRO_ProjectApp* app = &AppOf(document_);
     if (CMainFrame* main = app ? app->MainFrame() : nullptr) {
         main->setWindowTitle(folder);
         main->update();
@@ -196,7 +196,7 @@ void CTrevanFrame::UpdateTitle() {
 }
 
 void CTrevanFrame::closeEvent(QCloseEvent* event) {
-    CVADRO_ProjectApp* app = &document_.App();
+    CVADRO_ProjectApp* app = &AppOf(document_);
     if (app && !app->ConfirmCloseProject()) {
         event->ignore();
         return;

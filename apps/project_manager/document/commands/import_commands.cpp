@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "apps/project_manager/app/app_strings.h"
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collections/collection.h"

@@ -1,4 +1,4 @@
-#include "apps/project_manager/commands/report_point_commands.h"
+#include "apps/project_manager/document/commands/report_point_commands.h"
 
 #include <QString>
 #include <filesystem>
@@ -6,8 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/command_windows.h"
+#include "apps/project_manager/document/commands/command_windows.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -21,7 +20,7 @@ bool WriteInterpretationReport(CVADRO_ProjectDoc& document, const LineRecords& l
                                int amplitudeType, double velocity) {
     IDocumentHost& host = document.Host();
     const std::optional<std::string> folder =
-        document.App().CommandWindows().reports->ChooseReportFolder(false);
+        document.Host().CommandWindows().reports->ChooseReportFolder(false);
     if (!folder) return false;
     std::error_code ec;
     if (!fs::is_directory(*folder, ec)) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "apps/project_manager/document/line_selection.h"
-#include "platform/ui/model/command_target.h"
 #include "platform/ui/host/host.h"
+#include "platform/ui/model/command_target.h"
 
 namespace Orlo::DB {
 class CDBCollection;
@@ -22,7 +22,6 @@ class CDBCollection;
 
 namespace Orlo::ProjectManager {
 
-class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
 struct SCommandWindows;
 
@@ -41,7 +40,6 @@ public:
 protected:
     /// A project is open.
     bool Open() const;
-    CVADRO_ProjectApp& App() const;
     /// The lines a multi-line command acts on: the explorer's checks, with `options` (empty without a
     /// main window).
     SLineSelection Selection(const SSelectionOptions& options) const;

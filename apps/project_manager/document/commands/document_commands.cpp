@@ -1,10 +1,9 @@
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 
 #include <cstdint>
 
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/commands.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/layer.h"
@@ -35,14 +34,10 @@ CDocumentCommandTable::CDocumentCommandTable(CVADRO_ProjectDoc& document) {
 }
 
 CDocumentCommands::CDocumentCommands(CVADRO_ProjectDoc& document)
-    : CDocumentCommands(document, document.App().CommandWindows()) {}
+    : CDocumentCommands(document, document.Host().CommandWindows()) {}
 
 bool CDocumentCommands::Open() const {
     return doc_.GetProject() != nullptr;
-}
-
-CVADRO_ProjectApp& CDocumentCommands::App() const {
-    return doc_.app_;
 }
 
 void CDocumentCommands::Refresh() {

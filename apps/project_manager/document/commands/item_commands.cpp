@@ -3,12 +3,11 @@
 
 #include <QMimeData>
 
-#include "apps/project_manager/app/message_hub.h"
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/items/doc_clipboard.h"
+#include "apps/project_manager/document/program_names.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 
 namespace Orlo::ProjectManager {
@@ -46,8 +45,8 @@ bool CDocumentCommands::UpdateItemCommand(int id, Ui::SCommandState& state) cons
         case kEditPaste: {
             const QMimeData* data = doc_.Host().Clipboard();
             state.enabled = (mask & kOpPaste) != 0 && data != nullptr &&
-                            (data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCopyFormat)) ||
-                             data->hasFormat(QString::fromLatin1(CVADRO_ProjectApp::kClipboardCutFormat)));
+                            (data->hasFormat(QString::fromLatin1(kClipboardCopyFormat)) ||
+                             data->hasFormat(QString::fromLatin1(kClipboardCutFormat)));
             return true;
         }
         case kTreeCut:
@@ -123,7 +122,7 @@ bool CItemCommands::OnCommand(int id) {
             break;
         case kRename: {
             doc_.LabelEditActive(true);
-            emit doc_.App().Hub().editLabel();
+            doc_.Host().EditLabel();
             // No edit began (no explorer, no current item): nothing will end it.
             if (!doc_.Host().ExplorerLabelEditing()) doc_.LabelEditActive(false);
             break;

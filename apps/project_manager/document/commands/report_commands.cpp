@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/document_services.h"
 #include "apps/project_manager/document/outputs/doc_reports.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/core/file.h"
@@ -53,7 +53,7 @@ void CReportCommands::OnPavementReport() {
 }
 
 void CProjectReportCommands::WriteProjectReport() {
-    CVADRO_ProjectApp& app = App();
+    SDocumentServices& services = doc_.Services();
     Project& project = doc_.ProjectPtr();
     if (!project.DB() || !project.DB()->HasObservation()) {
         Tell("No observation found in current project.");
@@ -80,14 +80,14 @@ void CProjectReportCommands::WriteProjectReport() {
     const Enum<UNIT_TYPE> unit = project.DisplayUnits();
     const Enum<UNIT_TYPE> metres{UNIT_TYPE::METER};
     const std::optional<double> interval = windows_.reports->AskReportInterval(
-        Convert(app.ReportInterval_m(), metres, unit), CMeasure::UnitToString(unit));
+        Convert(services.reportInterval_m, metres, unit), CMeasure::UnitToString(unit));
     if (!interval) return;
-    app.ReportInterval_m(Convert(*interval, unit, metres));
+    services.reportInterval_m = Convert(*interval, unit, metres);
 
     CDocReports::SProjectReportResult result;
     {
         const Ui::CBusy busy = doc_.Host().ShowBusy();
-        result = doc_.Reports().WriteProjectReport(folder, app.ReportInterval_m());
+        result = doc_.Reports().WriteProjectReport(folder, services.reportInterval_m);
     }
     if (result.written)
         doc_.LaunchManager().LaunchAssociatedApp(folder);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/collections/collection.h"

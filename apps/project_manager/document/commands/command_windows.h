@@ -33,7 +33,6 @@ struct SCommandState;
 namespace Orlo::ProjectManager {
 
 class CLineMerger;
-class CVADRO_ProjectApp;
 class CVADRO_ProjectDoc;
 
 /// Adding lines, linesets and grids.
@@ -219,8 +218,5 @@ struct SCommandWindows {
     std::unique_ptr<IViewController> views;
     std::unique_ptr<IViewerController> viewers;
 };
-
-/// The controllers of `app`'s main frame (frame/controllers/); the application makes them once.
-std::unique_ptr<SCommandWindows> MakeCommandWindows(CVADRO_ProjectApp& app);
 
 }  // namespace Orlo::ProjectManager

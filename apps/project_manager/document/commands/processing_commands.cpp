@@ -8,11 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "apps/project_manager/app/app_services.h"
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
+#include "apps/project_manager/document/document_services.h"
 #include "apps/project_manager/document/line_damage.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 #include "database/records/lines/gpr_line.h"

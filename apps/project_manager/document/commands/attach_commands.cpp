@@ -4,8 +4,8 @@
 #include <QString>
 #include <string>
 
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "apps/project_manager/app/app_strings.h"
-#include "apps/project_manager/app/vadro_project_app.h"
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/app_strings.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/document_host.h"
 #include "apps/project_manager/document/items/doc_viewers.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
@@ -108,7 +107,7 @@ bool CViewerCommands::OnUpdateCommand(int id, Ui::SCommandState& state) {
             return true;
         case kOpenLinePreview:
             // Nothing to open while the program has no line preview window.
-            state.enabled = open && doc_.App().HasLinePreviewFactory();
+            state.enabled = open && doc_.Host().CanShowLinePreview();
             return true;
         default:
             return false;

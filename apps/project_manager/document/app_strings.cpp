@@ -1,4 +1,4 @@
-#include "apps/project_manager/app/app_strings.h"
+#include "apps/project_manager/document/app_strings.h"
 
 #include <algorithm>
 #include <iterator>

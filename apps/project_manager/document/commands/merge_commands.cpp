@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "apps/project_manager/commands/command_windows.h"
-#include "apps/project_manager/commands/commands.h"
-#include "apps/project_manager/commands/document_commands.h"
+#include "apps/project_manager/document/commands/command_windows.h"
+#include "apps/project_manager/document/commands/commands.h"
+#include "apps/project_manager/document/commands/document_commands.h"
 #include "apps/project_manager/document/items/line_merger.h"
 #include "apps/project_manager/document/vadro_project_doc.h"
 
