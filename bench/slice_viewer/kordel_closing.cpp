@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/slice_viewer/model/document/hand_over.h"
+#include "apps/slice_viewer/document/hand_over.h"
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/render/tests/slice_lines.h"

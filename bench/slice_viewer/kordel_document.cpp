@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "apps/slice_viewer/app/ini_settings_file.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "bench/least_work.h"

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/ini_settings_file.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "apps/slice_viewer/dialogs/settings_dlg.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"

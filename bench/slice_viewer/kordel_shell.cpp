@@ -59,7 +59,7 @@ std::vector<SLocation> Locations() {
     std::vector<SLocation> locations;
     for (int i = 0; i < kLocations; ++i) {
         const std::string unit = "drn_part" + std::to_string(i % 16);
-        locations.push_back({"/work/src/apps/slice_viewer/model/document/" + unit + ".cpp", 40 + 13 * i,
+        locations.push_back({"/work/src/apps/slice_viewer/document/" + unit + ".cpp", 40 + 13 * i,
                              "void Orlo::Kordel::CDRNDoc::OnCommand" + std::to_string(i) + "(int, bool)",
                              "OnCommand" + std::to_string(i)});
     }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "apps/slice_viewer/model/commands/command_ids.h"
+#include "apps/slice_viewer/document/commands/command_ids.h"
 #include "platform/ui/command_router.h"
 
 namespace Orlo::Kordel {

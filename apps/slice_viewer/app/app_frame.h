@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "apps/slice_viewer/model/commands/frame_controller.h"
+#include "apps/slice_viewer/document/commands/frame_controller.h"
 
 namespace Orlo::Ui {
 class CCommandRouter;

@@ -3,7 +3,7 @@
 // window, the file dialogs, the grid chooser, the Data Processing dialog, the plan view's drawing and
 // the grid-file editor. The application owns the one its documents ask.
 
-#include "apps/slice_viewer/model/document/document_host.h"
+#include "apps/slice_viewer/document/document_host.h"
 
 namespace Orlo::Kordel {
 

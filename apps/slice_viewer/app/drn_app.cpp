@@ -22,7 +22,7 @@
 #include "apps/slice_viewer/frame/frame_helpers.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/frame/menus.h"
-#include "apps/slice_viewer/model/commands/document_commands.h"
+#include "apps/slice_viewer/document/commands/document_commands.h"
 #include "apps/slice_viewer/views/drn_cross_section_view.h"
 #include "apps/slice_viewer/views/drn_plan_view.h"
 #include "apps/viewer_common/core/file_version_info.h"

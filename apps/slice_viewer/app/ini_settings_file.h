@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/slice_viewer/model/document/settings_file.h"
+#include "apps/slice_viewer/document/settings_file.h"
 #include "apps/viewer_common/paint/ini_access.h"
 
 namespace Orlo::Kordel {

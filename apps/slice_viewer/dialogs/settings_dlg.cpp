@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/viewer_common/paint/colour_ref.h"
 #include "apps/viewer_common/paint/orlo_bitmap.h"
 #include "dialogs/modal_run.h"

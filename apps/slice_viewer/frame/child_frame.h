@@ -9,7 +9,7 @@
 #include <QString>
 #include <string>
 
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/views/drn_view.h"
 
 namespace Orlo::Kordel {

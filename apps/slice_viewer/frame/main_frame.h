@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/app_frame.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "platform/ui/command_router.h"
 
 class QComboBox;

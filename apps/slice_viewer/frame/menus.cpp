@@ -10,8 +10,8 @@
 #include <string>
 
 #include "apps/slice_viewer/frame/main_frame.h"
-#include "apps/slice_viewer/model/commands/command_ids.h"
-#include "apps/slice_viewer/model/commands/document_commands.h"
+#include "apps/slice_viewer/document/commands/command_ids.h"
+#include "apps/slice_viewer/document/commands/document_commands.h"
 #include "apps/slice_viewer/views/drn_view.h"
 #include "platform/ui/command_router.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "apps/slice_viewer/grid/gps_data.h"
-#include "apps/slice_viewer/model/document/gps_import.h"
+#include "apps/slice_viewer/document/gps_import.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic/synthetic_gps.h"
 

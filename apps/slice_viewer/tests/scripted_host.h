@@ -10,8 +10,8 @@
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/ini_settings_file.h"
-#include "apps/slice_viewer/model/document/document_host.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/document_host.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/files/i_launch_manager.h"
 

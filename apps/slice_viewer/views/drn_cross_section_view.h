@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/slice_viewer/model/commands/command_ids.h"
+#include "apps/slice_viewer/document/commands/command_ids.h"
 #include "apps/slice_viewer/views/cross_section.h"
 #include "apps/slice_viewer/views/cross_section_view_scales.h"
 #include "apps/slice_viewer/views/drn_view.h"

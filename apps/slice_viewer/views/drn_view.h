@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "apps/slice_viewer/model/commands/view_commands.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/commands/view_commands.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/views/cursor.h"
 #include "apps/slice_viewer/views/measure_tool.h"
 #include "apps/slice_viewer/views/view_output.h"

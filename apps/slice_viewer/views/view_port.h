@@ -5,7 +5,7 @@
 
 #include "apps/slice_viewer/app/drn_app.h"
 #include "apps/slice_viewer/frame/window_helpers.h"
-#include "apps/slice_viewer/model/commands/view_commands.h"
+#include "apps/slice_viewer/document/commands/view_commands.h"
 
 namespace Orlo::Kordel {
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "apps/slice_viewer/model/document/drn_settings_store.h"
+#include "apps/slice_viewer/document/drn_settings_store.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "gridfile/jql_xml_file.h"
 #include "testing/fuzz/kordel_ui/fuzz_settings_grid.h"

@@ -14,7 +14,7 @@
 #include <QGuiApplication>
 
 #include "apps/slice_viewer/app/ini_settings_file.h"
-#include "apps/slice_viewer/model/document/drn_settings_store.h"
+#include "apps/slice_viewer/document/drn_settings_store.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "testing/fuzz/kordel_ui/fuzz_settings_grid.h"

@@ -2,7 +2,7 @@
 // The grid the slice viewer's settings fuzz targets read their settings against: a small grid of three
 // X and two Y lines 0.5 m apart, 1.5 m deep, over a 20 m by 10 m area.
 
-#include "apps/slice_viewer/model/document/drn_settings_store.h"
+#include "apps/slice_viewer/document/drn_settings_store.h"
 #include "utils/core/units/measure.h"
 
 namespace Orlo::Testing {

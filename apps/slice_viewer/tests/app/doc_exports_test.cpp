@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/app_services.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
-#include "apps/slice_viewer/model/document/slice_exports.h"
+#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/document/slice_exports.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
 #include "apps/viewer_common/paint/ini_access.h"

@@ -1,7 +1,7 @@
 // The document's commands as the main window runs them: enabled with a grid that has slices, and
 // handed to the active grid's document.
 
-#include "apps/slice_viewer/model/commands/document_commands.h"
+#include "apps/slice_viewer/document/commands/document_commands.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/frame/menus.h"
-#include "apps/slice_viewer/model/commands/frame_controller.h"
+#include "apps/slice_viewer/document/commands/frame_controller.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "apps/viewer_common/widgets/registry_profile.h"

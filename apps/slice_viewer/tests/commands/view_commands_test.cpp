@@ -1,14 +1,14 @@
 // A view's command targets driven without a view: each command reaches the view's work through the
 // port, and each enable rule follows the state the port and the document report.
 
-#include "apps/slice_viewer/model/commands/view_commands.h"
+#include "apps/slice_viewer/document/commands/view_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 
 namespace Orlo::Kordel::Testing {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/app_services.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "testing/global_locale.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/drn_app.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"

@@ -2,7 +2,7 @@
 // parameters, the settings writers' results and records, the hints of settings changes, the slicing
 // unit of the depth settings, the survey date and the title.
 
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/app_services.h"
-#include "apps/slice_viewer/model/document/slice_exports.h"
+#include "apps/slice_viewer/document/slice_exports.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/viewer_common/paint/ini_access.h"

@@ -3,7 +3,7 @@
 // project manager's own reader of the grid file finds after the viewer wrote it, whatever the user's
 // locale.
 
-#include "apps/slice_viewer/model/document/drn_settings_store.h"
+#include "apps/slice_viewer/document/drn_settings_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The GPS and topography import of a grid's lines: names from the grid file cannot reach outside the
 // grid's folder, files are found whatever their case, and what failed is reported, capped.
 
-#include "apps/slice_viewer/model/document/gps_import.h"
+#include "apps/slice_viewer/document/gps_import.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // ".jpg" names, drawn north up), what an earlier close left there, and the settings written into the
 // grid file with the retry questions when that fails.
 
-#include "apps/slice_viewer/model/document/hand_over.h"
+#include "apps/slice_viewer/document/hand_over.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/app/app_services.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/tests/folder_snapshot.h"

@@ -1,4 +1,4 @@
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 
 #include <QCoreApplication>
 #include <QRect>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "apps/slice_viewer/grid/line_set_checks.h"
-#include "apps/slice_viewer/model/document/gps_import.h"
-#include "apps/slice_viewer/model/document/hand_over.h"
-#include "apps/slice_viewer/model/document/settings_file.h"
+#include "apps/slice_viewer/document/gps_import.h"
+#include "apps/slice_viewer/document/hand_over.h"
+#include "apps/slice_viewer/document/settings_file.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "utils/core/units/nice_number.h"
 #include "utils/files/path_lookup.h"

@@ -1,8 +1,8 @@
 // A view's command table and its domains' targets.
 
-#include "apps/slice_viewer/model/commands/view_commands.h"
+#include "apps/slice_viewer/document/commands/view_commands.h"
 
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 
 namespace Orlo::Kordel {
 

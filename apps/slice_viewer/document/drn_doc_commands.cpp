@@ -7,7 +7,7 @@
 #include <string>
 
 #include "apps/slice_viewer/grid/line_set_checks.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/core/units/number_text.h"
 

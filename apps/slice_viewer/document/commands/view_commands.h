@@ -4,7 +4,7 @@
 // what a command does and when it is enabled or checked, and ask the view, through its port, for what
 // it shows and for its own tools and windows (which stay with the view, as they draw or take the mouse).
 
-#include "apps/slice_viewer/model/commands/command_ids.h"
+#include "apps/slice_viewer/document/commands/command_ids.h"
 #include "platform/ui/model/command_target.h"
 
 namespace Orlo::Kordel {

@@ -1,4 +1,4 @@
-#include "apps/slice_viewer/model/document/drn_settings_store.h"
+#include "apps/slice_viewer/document/drn_settings_store.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "apps/slice_viewer/grid/general_helpers.h"
-#include "apps/slice_viewer/model/document/settings_file.h"
+#include "apps/slice_viewer/document/settings_file.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "utils/core/units/number_text.h"
 

@@ -3,7 +3,7 @@
 // The KMZ's parts are made in a private temporary folder and packed into the chosen file, so nothing
 // beside it is written or removed.
 
-#include "apps/slice_viewer/model/document/slice_exports.h"
+#include "apps/slice_viewer/document/slice_exports.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "apps/slice_viewer/grid/grid_lines.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/render/gps_overlay.h"
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"

@@ -1,4 +1,4 @@
-#include "apps/slice_viewer/model/document/hand_over.h"
+#include "apps/slice_viewer/document/hand_over.h"
 
 #include <sys/resource.h>
 #include <tbb/task_arena.h>

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "apps/slice_viewer/model/document/document_host.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
-#include "apps/slice_viewer/model/document/settings_file.h"
+#include "apps/slice_viewer/document/document_host.h"
+#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/document/settings_file.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "gridfile/jql_xml_file.h"
 #include "testing/scratch_dir.h"

@@ -4,7 +4,7 @@
 // document of the active window through the frame's controller; without one, its commands are disabled
 // (or do nothing where they have always been enabled).
 
-#include "apps/slice_viewer/model/commands/command_ids.h"
+#include "apps/slice_viewer/document/commands/command_ids.h"
 #include "platform/ui/model/command_target.h"
 
 namespace Orlo::Kordel {

@@ -2,13 +2,13 @@
 // are worked out here over the document's data; processing, calibration and the grid file's commands
 // are the document's own, which the targets hand on.
 
-#include "apps/slice_viewer/model/commands/document_commands.h"
+#include "apps/slice_viewer/document/commands/document_commands.h"
 
 #include <string>
 
-#include "apps/slice_viewer/model/commands/frame_controller.h"
-#include "apps/slice_viewer/model/document/drn_doc.h"
-#include "apps/slice_viewer/model/document/slice_exports.h"
+#include "apps/slice_viewer/document/commands/frame_controller.h"
+#include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/document/slice_exports.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/gps/gps_format.h"
 

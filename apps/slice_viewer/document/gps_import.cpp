@@ -1,4 +1,4 @@
-#include "apps/slice_viewer/model/document/gps_import.h"
+#include "apps/slice_viewer/document/gps_import.h"
 
 #include <algorithm>
 #include <cctype>
