@@ -112,7 +112,7 @@ struct MapProject {
             db.Exec("COMMIT;");
             Orlo::Testing::PackFixtureProject(fixture, qrb);
         }
-        doc = std::make_unique<CVADRO_ProjectDoc>(App());
+        doc = App().MakeDocument();
         if (!doc->OnOpenDocument(QString::fromStdString(qrb.string())))
             throw std::runtime_error("the benchmark project does not open");
         // The map places tracks only in a project tied to GPS.

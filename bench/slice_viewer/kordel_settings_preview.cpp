@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/slice_viewer/app/ini_settings_file.h"
 #include "apps/slice_viewer/dialogs/settings_dlg.h"
 #include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/render/slice.h"
@@ -68,6 +69,7 @@ struct SOpenPlan {
     Orlo::Testing::ScratchDir dir{"orlo-bench-kordel-settings"};
     fs::path colours = Orlo::Testing::SourceDir() / "apps" / "project_manager" / "data" / "COLMAP";
     Orlo::INIAccess ini{"Kordel"};
+    CIniSettingsFile settings{ini};
     std::unique_ptr<CCountingDoc> doc;
     std::unique_ptr<CDRNPlanView> view;
 
@@ -84,7 +86,7 @@ struct SOpenPlan {
                 }));
         const fs::path path = Testing::WriteGrid(dir.path(), grid);
         ini.Initialize((dir / "VQ_Mapper.ini").string(), false);
-        doc = std::make_unique<CCountingDoc>(1, nullptr, &ini);
+        doc = std::make_unique<CCountingDoc>(1, nullptr, &settings);
         if (!doc->OnOpenDocument(path.string())) return false;
         // Cells as fine as the traces: a slice of 1,000 x 1,000.
         SProcessParams params = doc->GetProcessParams();
