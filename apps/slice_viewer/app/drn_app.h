@@ -18,9 +18,9 @@
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/code_logger.h"
 #include "apps/slice_viewer/app/ini_settings_file.h"
-#include "apps/slice_viewer/frame/busy_indicator.h"
 #include "apps/slice_viewer/document/commands/view_commands.h"
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/frame/busy_indicator.h"
 #include "apps/viewer_common/paint/prg_font.h"
 #include "project/project_buffer.h"
 

@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "apps/slice_viewer/grid/line_set_checks.h"
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/grid/line_set_checks.h"
 #include "apps/viewer_common/paint/ini_access.h"
 #include "dialogs/modal_run.h"
 #include "dialogs/widgets/data_exchange.h"

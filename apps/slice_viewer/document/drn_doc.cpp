@@ -10,10 +10,10 @@
 #include <new>
 #include <vector>
 
-#include "apps/slice_viewer/grid/line_set_checks.h"
 #include "apps/slice_viewer/document/gps_import.h"
 #include "apps/slice_viewer/document/hand_over.h"
 #include "apps/slice_viewer/document/settings_file.h"
+#include "apps/slice_viewer/grid/line_set_checks.h"
 #include "apps/slice_viewer/render/slice.h"
 #include "utils/core/units/nice_number.h"
 #include "utils/files/path_lookup.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "apps/slice_viewer/document/document_host.h"
+#include "apps/slice_viewer/document/drn_settings_store.h"
 #include "apps/slice_viewer/grid/gps_data.h"
 #include "apps/slice_viewer/grid/gps_settings.h"
 #include "apps/slice_viewer/grid/grid_lines.h"
-#include "apps/slice_viewer/document/document_host.h"
-#include "apps/slice_viewer/document/drn_settings_store.h"
 #include "apps/slice_viewer/slices/processed_line_mng.h"
 #include "apps/slice_viewer/slices/slice_document.h"
 #include "gridfile/blocks/jql_settings_block.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "apps/slice_viewer/grid/line_set_checks.h"
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/grid/line_set_checks.h"
 #include "gridfile/jql_xml_file.h"
 #include "utils/core/units/number_text.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "apps/slice_viewer/grid/general_helpers.h"
 #include "apps/slice_viewer/document/settings_file.h"
+#include "apps/slice_viewer/grid/general_helpers.h"
 #include "gridfile/blocks/jql_settings_block.h"
 #include "utils/core/units/number_text.h"
 

@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/document/drn_doc.h"
+#include "apps/slice_viewer/grid/grid_lines.h"
 #include "apps/slice_viewer/render/gps_overlay.h"
 #include "apps/slice_viewer/render/kml_writer.h"
 #include "apps/slice_viewer/render/slice.h"

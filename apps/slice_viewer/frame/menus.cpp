@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/document/commands/command_ids.h"
 #include "apps/slice_viewer/document/commands/document_commands.h"
+#include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/views/drn_view.h"
 #include "platform/ui/command_router.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "apps/slice_viewer/grid/gps_data.h"
 #include "apps/slice_viewer/document/gps_import.h"
+#include "apps/slice_viewer/grid/gps_data.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic/synthetic_gps.h"
 

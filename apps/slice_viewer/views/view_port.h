@@ -4,8 +4,8 @@
 // what its kind answers differently.
 
 #include "apps/slice_viewer/app/drn_app.h"
-#include "apps/slice_viewer/frame/window_helpers.h"
 #include "apps/slice_viewer/document/commands/view_commands.h"
+#include "apps/slice_viewer/frame/window_helpers.h"
 
 namespace Orlo::Kordel {
 

@@ -8,9 +8,9 @@
 
 #include "apps/slice_viewer/app/app_services.h"
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
-#include "apps/slice_viewer/document/drn_doc.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "testing/ui/modal_script.h"
 

@@ -24,11 +24,11 @@
 
 #include "apps/slice_viewer/app/app_commands.h"
 #include "apps/slice_viewer/app/drn_app.h"
+#include "apps/slice_viewer/document/commands/document_commands.h"
 #include "apps/slice_viewer/frame/busy_indicator.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/slice_viewer/frame/main_frame.h"
 #include "apps/slice_viewer/frame/menus.h"
-#include "apps/slice_viewer/document/commands/document_commands.h"
 #include "apps/slice_viewer/slices/tests/slice_grid.h"
 #include "apps/slice_viewer/tests/scripted_host.h"
 #include "apps/slice_viewer/tests/slice_program_fixture.h"
