@@ -86,7 +86,7 @@ bool CGainCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             state.enabled = CanStepGain(id == ID_GAIN_INCREASE);
             return true;
         case ID_GAIN_COMBO:
-            state.enabled = !gainRows_.empty() && !port_.SetupOpen();
+            state.enabled = !GainRows().empty() && !port_.SetupOpen();
             return true;
         case ID_BACKGROUND_SUBTRACTION: {
             const SHDHeader* header = port_.Document().RawLine().GetHDFile().GetHeader();
@@ -129,9 +129,9 @@ void CGainCommands::StepColour(int& value, bool increase, bool shift, bool contr
     value = increase ? std::min(value + step, 100) : std::max(value - step, 0);
     port_.ColourMap()->LoadColourSettings(port_.Settings());
     // Written at once: the line's file always holds what is shown, "Normal Settings" stepped from too.
-    fileColours_.reset();
+    port_.Document().Gain().fileColours.reset();
     port_.SaveSettings();
-    colourAdjusted_ = true;
+    port_.Document().Gain().colourAdjusted = true;
     port_.Render(false, true);
 }
 
@@ -168,9 +168,35 @@ void CGainCommands::SetGainLevel(int level) {
 }
 
 void CGainCommands::RefreshGainList() {
-    gainRows_.clear();
-    gainListState_ = ~GetProcessingRows(gainRows_, port_.Settings().processing);
+    SLineGainState& gain = port_.Document().Gain();
+    gain.rows.clear();
+    gain.listState = ~GetProcessingRows(gain.rows, port_.Settings().processing);
     port_.GainListChanged();
+}
+
+bool CGainCommands::ColourAdjusted() const {
+    return port_.Document().Gain().colourAdjusted;
+}
+
+const std::vector<std::string>& CGainCommands::GainRows() const {
+    return port_.Document().Gain().rows;
+}
+
+int CGainCommands::GainListState() const {
+    return port_.Document().Gain().listState;
+}
+
+void CGainCommands::GainListFilled() {
+    SLineGainState& gain = port_.Document().Gain();
+    gain.listState = -gain.listState;
+}
+
+const std::optional<std::array<int, 2>>& CGainCommands::FileColours() const {
+    return port_.Document().Gain().fileColours;
+}
+
+void CGainCommands::ForgetFileColours() {
+    port_.Document().Gain().fileColours.reset();
 }
 
 void CGainCommands::ActivateGainList() {
@@ -181,7 +207,8 @@ void CGainCommands::ActivateGainList() {
 void CGainCommands::ApplyNormalColours() {
     // Shown only: the line's file keeps the sensitivity and contrast it had, whatever is written later.
     CViewParam& param = port_.Settings();
-    if (!fileColours_) fileColours_ = {param.settings.sensitivity, param.settings.contrast};
+    std::optional<std::array<int, 2>>& fileColours = port_.Document().Gain().fileColours;
+    if (!fileColours) fileColours = {param.settings.sensitivity, param.settings.contrast};
     param.settings.sensitivity = 100;
     if (CColourMapRep* map = port_.ColourMap()) map->LoadColourSettings(param);
     param.settings.contrast = 0;
@@ -223,12 +250,7 @@ void CGainCommands::EnableBackgroundSubtraction() {
 }
 
 CViewParam CGainCommands::SettingsToSave() const {
-    CViewParam kept = port_.Settings();
-    if (fileColours_) {
-        kept.settings.sensitivity = (*fileColours_)[0];
-        kept.settings.contrast = (*fileColours_)[1];
-    }
-    return kept;
+    return port_.Document().SettingsToSave();
 }
 
 std::string CGainCommands::Description() const {

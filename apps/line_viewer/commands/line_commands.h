@@ -79,7 +79,8 @@ public:
     // What the view shows.
     virtual CViewParam& Settings() = 0;
     virtual SDisplayProcessing& Display() = 0;
-    virtual const CVadro_ViewDoc& Document() const = 0;
+    /// The line: its settings, processing and gain state.
+    virtual CVadro_ViewDoc& Document() = 0;
     /// The line's settings were read as it opened.
     virtual bool Loaded() const = 0;
     /// The colour map of the image; none before the settings were read.
@@ -181,7 +182,7 @@ public:
     /// direction.
     bool CanStepSensitivity(bool increase) const;
     bool CanStepContrast(bool increase) const;
-    bool ColourAdjusted() const { return colourAdjusted_; }
+    bool ColourAdjusted() const;
 
     /// The gain level: one step down or up (kept within the entry's levels), or the level a row of the
     /// gain list stands for; each is written to the line's file and renders anew.
@@ -191,11 +192,11 @@ public:
     void SetGainLevel(int level);
     /// Fills the gain list's rows from the settings and marks the list for refilling.
     void RefreshGainList();
-    const std::vector<std::string>& GainRows() const { return gainRows_; }
+    const std::vector<std::string>& GainRows() const;
     /// Below 1 the list is to be refilled (with the one's complement of the row to select when negative).
-    int GainListState() const { return gainListState_; }
+    int GainListState() const;
     /// The list was refilled and its row selected.
-    void GainListFilled() { gainListState_ = -gainListState_; }
+    void GainListFilled();
     /// The line becoming the active one: once laid out, its gain list is refilled for the main window.
     void ActivateGainList();
     /// "Normal Settings": full sensitivity and no contrast for the display only, the line's file keeps
@@ -208,8 +209,8 @@ public:
 
     /// The sensitivity and contrast the line's file keeps while "Normal Settings" shows others; none once
     /// the user chose colours again (a step, the settings dialog, another line's settings).
-    const std::optional<std::array<int, 2>>& FileColours() const { return fileColours_; }
-    void ForgetFileColours() { fileColours_.reset(); }
+    const std::optional<std::array<int, 2>>& FileColours() const;
+    void ForgetFileColours();
     /// The settings as the line's file is to keep them: the sensitivity and contrast that "Normal
     /// Settings" shows are the screen's alone.
     CViewParam SettingsToSave() const;
@@ -219,11 +220,6 @@ public:
 
 private:
     void StepColour(int& value, bool increase, bool shift, bool control);
-
-    std::vector<std::string> gainRows_;
-    int gainListState_ = 0;
-    bool colourAdjusted_ = false;
-    std::optional<std::array<int, 2>> fileColours_;
 };
 
 /// The display unit, the font and the show switches, each written to the line's file at once.

@@ -19,6 +19,8 @@ std::string WithName(const char* format, const std::string& name) {
 
 }  // namespace
 
+CVadro_ViewDoc::~CVadro_ViewDoc() = default;
+
 double CVadro_ViewDoc::MemoryEstimate(int32_t traces, int32_t points) {
     return ((static_cast<double>(points) + 128.0) * 2.0 * static_cast<double>(traces) + 4000000.0) * 6.0;
 }
@@ -104,10 +106,97 @@ bool CVadro_ViewDoc::ReserveMemory(const std::string& linePath) {
 void CVadro_ViewDoc::SetPathName(const std::string& /*name*/, bool /*addToRecent*/) {
     // Whatever name the caller has, the document is known by its line.
     title_ = Orlo::StoredFileName(linePath_);
+    Orlo::Ui::CDocument::SetTitle(QString::fromStdString(title_));
 }
 
 void CVadro_ViewDoc::SetTitle(const char* title) {
-    if (title) title_ = title;
+    if (!title) return;
+    title_ = title;
+    Orlo::Ui::CDocument::SetTitle(QString::fromStdString(title_));
+}
+
+bool CVadro_ViewDoc::LoadSettings(const SViewFileContext& context) {
+    if (loaded_) return true;
+    context_ = context;
+    viewFile_ = linePath_.empty() ? std::string() : linePath_ + ".ini";
+    display_.SetDataSource(&rawLine_);
+    display_.SetBoxes(context_.boxes);
+    const SHDHeader* header = display_.GetSourceLineHDHeader();
+    if (viewFile_.empty() || !header) return false;
+    settings_.Load(context_, viewFile_, &display_, header->startPosition.Units(), false);
+    if (display_.GetSourceLineHeaderFlag()) settings_.settings.bipolarMode = false;
+    settings_.LoadProcessing(context_, viewFile_, &display_);
+    CViewParam::ComputeLimits(*header, settings_);
+    saved_ = settings_;
+    loaded_ = true;
+    return true;
+}
+
+CViewParam CVadro_ViewDoc::SettingsToSave() const {
+    CViewParam kept = settings_;
+    if (gain_.fileColours) {
+        kept.settings.sensitivity = (*gain_.fileColours)[0];
+        kept.settings.contrast = (*gain_.fileColours)[1];
+    }
+    return kept;
+}
+
+namespace {
+
+/// The one place the line's settings block is written: what the settings-file layer answers is said
+/// through the host.
+bool WriteSettingsFile(IDocumentHost& host, const CViewParam& settings, const SViewFileContext& context,
+                       const std::string& file) {
+    if (settings.Save(context, file) == 1) return true;
+    host.ShowBox({"Unable to write the line's settings file:\n" + file, "Error", EBoxIcon::kWarning});
+    return false;
+}
+
+}  // namespace
+
+bool CVadro_ViewDoc::SaveSettings() {
+    if (viewFile_.empty()) return true;
+    return WriteSettingsFile(host_, SettingsToSave(), context_, viewFile_);
+}
+
+void CVadro_ViewDoc::SaveProcessing() {
+    if (!viewFile_.empty()) settings_.SaveProcessing(context_, viewFile_);
+}
+
+bool CVadro_ViewDoc::SaveSettingsOnClose() {
+    if (viewFile_.empty() || !loaded_) return true;
+    // The processing section is taken again from the file: it may have been changed for the screen
+    // alone (assisted picking), and whatever was kept was written to the file when it was made.
+    CViewParam kept = SettingsToSave();
+    kept.LoadProcessing(context_, viewFile_, &display_);
+    return WriteSettingsFile(host_, kept, context_, viewFile_);
+}
+
+bool CVadro_ViewDoc::SettingsChanged() {
+    // The reverse-pending mark and the display unit are not changes the user made to keep.
+    const bool reversePending = settings_.settings.reverseChanged;
+    settings_.settings.reverseChanged = saved_.settings.reverseChanged;
+    CViewParam saved = saved_;
+    CViewConversions::ConvertFields(&saved, settings_.settings.unitOfMeasure, &display_);
+    saved.settings.unitOfMeasure = saved_.settings.unitOfMeasure;
+    if (rawLine_.GetDT1File().GetFiducialCount() == 0) {
+        // Both marks of both sides: the current text mark is cleared here, and a saved one left on
+        // would count as a change on every line without fiducials.
+        saved.settings.showFiducials = false;
+        saved.settings.showFiducialText = false;
+        settings_.settings.showFiducials = false;
+        settings_.settings.showFiducialText = false;
+    }
+    const SProcessingSection& a = settings_.processing;
+    const SProcessingSection& b = saved.processing;
+    const bool processing = a.dewow != b.dewow || a.backgroundSubtraction != b.backgroundSubtraction ||
+                            a.migration != b.migration || a.envelope != b.envelope ||
+                            a.processEntry != b.processEntry || a.applyTopo != b.applyTopo;
+    CViewParam current = SettingsToSave();
+    current.settings.unitOfMeasure = saved.settings.unitOfMeasure;
+    const bool changed = CViewParam::IsDifferent(current, saved) != 0 || processing;
+    settings_.settings.reverseChanged = reversePending;
+    return changed;
 }
 
 std::string CVadro_ViewDoc::GetDisplayTitle(int mode) const {

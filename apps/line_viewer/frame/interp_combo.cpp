@@ -31,7 +31,7 @@ void ConnectInterpCommands(CInterpCommands& commands, CGprTrevan& view) {
     commands.host.viewMode = [self] { return self->ViewMode(); };
     commands.host.setViewMode = [self](int mode) { self->SetViewMode(mode); };
     commands.host.hint = [self](int hint, bool fromThisView) {
-        emit self->Hint(fromThisView ? self : nullptr, hint, nullptr);
+        emit self->Hint(fromThisView ? self : nullptr, hint);
     };
     commands.host.updateCursor = [self] { self->UpdateCursor(); };
     commands.host.busy = [self] {

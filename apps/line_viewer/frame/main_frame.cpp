@@ -533,13 +533,16 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
         router_.UpdateAll();
         UpdateGainCombo();
     });
-    // A view's hints reach the views of the other lines.
-    connect(view, &CGprTrevan::Hint, this,
-            [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
-                for (CChildFrame* other : ChildFrames())
-                    if (auto* target = qobject_cast<CGprTrevan*>(other->View()))
-                        target->OnUpdate(sender, hint, settings.get());
-            });
+    // A view's hints reach the open lines, each document telling its own windows.
+    connect(view, &CGprTrevan::Hint, this, [this](CGprTrevan* sender, int hint) {
+        std::vector<CVadro_ViewDoc*> documents;
+        for (CChildFrame* other : ChildFrames())
+            if (CVadro_ViewDoc* line = other->Document();
+                line && std::find(documents.begin(), documents.end(), line) == documents.end())
+                documents.push_back(line);
+        for (CVadro_ViewDoc* line : documents)
+            line->UpdateAllViews(hint, QVariant::fromValue(static_cast<QObject*>(sender)));
+    });
     mdiArea_->addSubWindow(frame);
     // Where the line's settings keep the window; two thirds of the area the first time.
     if (!frame->RestorePlacement(mdiArea_->viewport()->rect()) && !mdiArea_->viewport()->size().isEmpty())

@@ -62,7 +62,8 @@ void CViewSetupHost::CreateCrossSection(bool fit) {
 }
 
 void CViewSetupHost::UpdateAllDocuments(int hint, const CViewParam& params) {
-    emit view_.Hint(&view_, hint, std::make_shared<const CViewParam>(params));
+    view_.Document().OfferSettings(params);
+    emit view_.Hint(&view_, hint);
 }
 
 void CViewSetupHost::SaveViewParamsForLine(const std::string& viewFile, const CViewParam& params) {

@@ -63,7 +63,13 @@ double RoundUp3(double value) {
 }  // namespace
 
 CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileContext context)
-    : frame_(frame), document_(document), context_(std::move(context)) {
+    : frame_(frame),
+      document_(document),
+      context_(std::move(context)),
+      display_(document.Display()),
+      viewParam_(document.Settings()),
+      conversions_(document.Conversions()),
+      viewFile_(document.ViewFile()) {
     emptyImage_ = std::make_unique<Orlo::ORLOCBitmap>();
     image_ = emptyImage_.get();
     home_ = window_;
@@ -73,8 +79,6 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     // Every pixel is painted from the off-screen picture: nothing is erased first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
-    const std::string& line = document_.GetPathName();
-    viewFile_ = line.empty() ? std::string() : line + ".ini";
     frame_.SetView(this);
     ConnectScrollBars();
     port_ = std::make_unique<CPort>(*this);
@@ -84,6 +88,7 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     // draws what is ready. The image itself is built at the first layout, for the size it is shown at.
     loaded_ = LoadSettings();
     buildRequested_ = loaded_;
+    connect(&document_, &Orlo::Ui::CDocument::updated, this, &CGprTrevan::OnDocumentUpdate);
 }
 
 CGprTrevan::~CGprTrevan() = default;
@@ -117,22 +122,17 @@ void CGprTrevan::resizeEvent(QResizeEvent* event) {
 }
 
 bool CGprTrevan::LoadSettings() {
-    display_.SetDataSource(&document_.RawLine());
-    display_.SetBoxes(context_.boxes);
+    const bool first = !document_.SettingsLoaded();
+    if (!document_.LoadSettings(context_)) return false;
     const SHDHeader* header = display_.GetSourceLineHDHeader();
-    if (viewFile_.empty() || !header) return false;
-    viewParam_.Load(context_, viewFile_, &display_, header->startPosition.Units(), false);
-    if (display_.GetSourceLineHeaderFlag()) viewParam_.settings.bipolarMode = false;
-    viewParam_.LoadProcessing(context_, viewFile_, &display_);
-    CViewParam::ComputeLimits(*header, viewParam_);
     font_.CreateFromLogFont(viewParam_.settings.font);
     calibration_.SetVelocityLimits(std::max(viewParam_.settings.minVelocity, 0.001),
                                    std::min(viewParam_.settings.maxVelocity, 0.3));
     ReloadColourMap();
     axis_.Init(&font_, &legend_, Orlo::ColourFromRef(viewParam_.settings.gridColor));
-    notice_ = MakeLineNotice(LineNoticeFor(header->gainApplied, header->topographyShifted), this);
+    // The notice is the line's, shown once as it is first displayed.
+    if (first) notice_ = MakeLineNotice(LineNoticeFor(header->gainApplied, header->topographyShifted), this);
     commands_->Gain().RefreshGainList();
-    savedParam_ = viewParam_;
     return true;
 }
 
@@ -501,6 +501,28 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
     }
 }
 
+void CGprTrevan::OnDocumentUpdate(int hint, const QVariant& hintObject) {
+    switch (hint) {
+        case DOC_HINT_SETTINGS:
+            if (!loaded_) return;
+            ReloadColourMap();
+            CreateCrossSection(hintObject.toBool(), false, true);
+            InvalidatePicture();
+            return;
+        case DOC_HINT_PICTURE:
+            font_.CreateFromLogFont(viewParam_.settings.font);
+            InvalidatePicture();
+            return;
+        default:
+            break;
+    }
+    // A hint of a view, of this line or another, passed on by the main window.
+    auto* sender = qobject_cast<CGprTrevan*>(hintObject.value<QObject*>());
+    const bool settingsHint = hint == HINT_PREVIEW_SETTINGS || hint == HINT_APPLY_SETTINGS ||
+                              hint == HINT_WITHDRAW_PREVIEW || hint == HINT_SETTINGS_OF_SURVEY;
+    OnUpdate(sender, hint, settingsHint && sender ? &sender->Document().OfferedSettings() : nullptr);
+}
+
 void CGprTrevan::ComposePicture(const QSize& size) {
     if (size.isEmpty()) return;
     // The picture is composed again only when something it shows has changed; otherwise the one
@@ -808,36 +830,18 @@ void CGprTrevan::SetInterpLink(std::unique_ptr<CInterpViewLink> link) {
 }
 
 bool CGprTrevan::HasUnsavedChanges() {
-    // The reverse-pending mark and the display unit are not changes the user made to keep.
-    const bool reversePending = viewParam_.settings.reverseChanged;
-    viewParam_.settings.reverseChanged = savedParam_.settings.reverseChanged;
-    CViewParam saved = savedParam_;
-    CViewConversions::ConvertFields(&saved, viewParam_.settings.unitOfMeasure, &display_);
-    saved.settings.unitOfMeasure = savedParam_.settings.unitOfMeasure;
-    if (document_.RawLine().GetDT1File().GetFiducialCount() == 0) {
-        // Both marks of both sides: the current text mark is cleared here, and a saved one left on
-        // would count as a change on every line without fiducials.
-        saved.settings.showFiducials = false;
-        saved.settings.showFiducialText = false;
-        viewParam_.settings.showFiducials = false;
-        viewParam_.settings.showFiducialText = false;
-    }
-    const SProcessingSection& a = viewParam_.processing;
-    const SProcessingSection& b = saved.processing;
-    const bool processing = a.dewow != b.dewow || a.backgroundSubtraction != b.backgroundSubtraction ||
-                            a.migration != b.migration || a.envelope != b.envelope ||
-                            a.processEntry != b.processEntry || a.applyTopo != b.applyTopo;
-    CViewParam current = commands_->Gain().SettingsToSave();
-    current.settings.unitOfMeasure = saved.settings.unitOfMeasure;
-    bool changed = CViewParam::IsDifferent(current, saved) != 0 || processing;
+    bool changed = document_.SettingsChanged();
     if (interpLink_ && interpLink_->List().InterpDatabase())
         changed = changed || interpLink_->List().InterpDatabase()->Changed();
-    viewParam_.settings.reverseChanged = reversePending;
     return changed;
 }
 
+const CViewParam& CGprTrevan::SavedSettings() const {
+    return document_.SavedSettings();
+}
+
 void CGprTrevan::MarkViewSaved() {
-    savedParam_ = viewParam_;
+    document_.MarkSettingsSaved();
     if (interpLink_ && interpLink_->List().InterpDatabase())
         interpLink_->List().InterpDatabase()->SetClean(interpLink_->Handler().Name().c_str());
 }

@@ -5,12 +5,15 @@
 // inside that range render nothing; it is stretched and cut to the time limits once per render, never per
 // paint. Painting goes to an off-screen picture first, copied to the screen in one piece.
 //
-// Views of other lines reach this one through hints (a number and, for some, the sender's settings); the
-// main window passes each view's hints on to the others.
+// The view shows its document: the line's settings, processing and gain are the document's, which tells
+// every window on the line of a change through `updated`. Views of other lines reach this one through
+// hints (a number and the sending view); the main window hands each to the open documents, which pass it
+// on to their windows.
 
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <QVariant>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -114,7 +117,7 @@ public:
     void SetViewWindow(const ViewWindow& window) { window_ = window; }
     CViewParam& Settings() { return viewParam_; }
     const CViewParam& Settings() const { return viewParam_; }
-    const CViewParam& SavedSettings() const { return savedParam_; }
+    const CViewParam& SavedSettings() const;
     const CViewConversions& Conversions() const { return conversions_; }
     SDisplayProcessing& Display() { return display_; }
     const SDisplayProcessing& Display() const { return display_; }
@@ -220,8 +223,9 @@ public:
     const CViewMeasure& Measuring() const { return measuring_; }
 
 signals:
-    /// Sent to the views of the other lines; `settings` is null for hints that carry none.
-    void Hint(Trevan::CGprTrevan* sender, int hint, std::shared_ptr<const Trevan::CViewParam> settings);
+    /// Sent to the open lines, whose documents pass it on to their windows; the settings hints carry
+    /// the settings the sender's document offers (OfferedSettings).
+    void Hint(Trevan::CGprTrevan* sender, int hint);
     /// The gain list was marked for refilling or its dialog came or went.
     void gainListChanged();
     /// The settings dialog came or went: the commands it rests are to be asked again.
@@ -276,13 +280,18 @@ private:
     /// What the picture of that size is composed from, as bytes: equal keys, equal pictures.
     std::string PictureKey(const QSize& size) const;
 
+    /// A change the document tells its windows of.
+    void OnDocumentUpdate(int hint, const QVariant& hintObject);
+
     CChildFrame& frame_;
     CVadro_ViewDoc& document_;
     SViewFileContext context_;
-    SDisplayProcessing display_;
-    CViewParam viewParam_;
-    CViewParam savedParam_;
-    CViewConversions conversions_{viewParam_, display_};
+    // The line's settings, processing and conversions are the document's: every window on the line
+    // shows the same.
+    SDisplayProcessing& display_;
+    CViewParam& viewParam_;
+    const CViewConversions& conversions_;
+    const std::string& viewFile_;
     std::unique_ptr<CColourMapRep> colourMapRep_;
     Orlo::ORLOCBitmap* image_ = nullptr;
     std::unique_ptr<Orlo::ORLOCBitmap> imageNormal_;
@@ -290,7 +299,6 @@ private:
     std::unique_ptr<Orlo::ORLOCBitmap> emptyImage_;
     QImage viewImage_;
     QImage buffer_;
-    std::string viewFile_;
     std::string dataFile_;
     ViewWindow window_;
     ViewWindow home_;

@@ -462,16 +462,11 @@ void CGprTrevan::OnUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) {
 }
 
 void CGprTrevan::SaveSettings() {
-    if (!viewFile_.empty()) commands_->Gain().SettingsToSave().Save(context_, viewFile_);
+    document_.SaveSettings();
 }
 
 void CGprTrevan::SaveSettingsOnClose() {
-    if (viewFile_.empty() || !loaded_) return;
-    // The processing section is taken again from the file: the view may have changed it for the screen
-    // alone (assisted picking), and whatever it kept was written to the file when it was made.
-    CViewParam kept = commands_->Gain().SettingsToSave();
-    kept.LoadProcessing(context_, viewFile_, &display_);
-    kept.Save(context_, viewFile_);
+    if (loaded_) document_.SaveSettingsOnClose();
 }
 
 bool CGprTrevan::SyncLinkedRange(bool apply) {
@@ -509,7 +504,7 @@ bool CGprTrevan::SyncLinkedRange(bool apply) {
         viewport()->update();
     } else {
         linked = window_;
-        emit Hint(this, HINT_SYNC_LINKED_RANGE, nullptr);
+        emit Hint(this, HINT_SYNC_LINKED_RANGE);
     }
     return true;
 }

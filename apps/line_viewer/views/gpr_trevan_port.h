@@ -8,6 +8,7 @@
 
 #include "apps/line_viewer/commands/line_commands.h"
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
+#include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/viewer_common/paint/log_font.h"
@@ -21,7 +22,7 @@ public:
 
     CViewParam& Settings() override { return v_.viewParam_; }
     SDisplayProcessing& Display() override { return v_.display_; }
-    const CVadro_ViewDoc& Document() const override { return v_.document_; }
+    CVadro_ViewDoc& Document() override { return v_.document_; }
     bool Loaded() const override { return v_.loaded_; }
     CColourMapRep* ColourMap() override { return v_.colourMapRep_.get(); }
     bool SetupOpen() const override { return v_.setup_.Dialog() != nullptr; }
@@ -52,9 +53,7 @@ public:
     }
     void InvalidatePicture() override { v_.InvalidatePicture(); }
     void SaveSettings() override { v_.SaveSettings(); }
-    void SaveProcessing() override {
-        if (!v_.viewFile_.empty()) v_.viewParam_.SaveProcessing(v_.context_, v_.viewFile_);
-    }
+    void SaveProcessing() override { v_.document_.SaveProcessing(); }
     void GainListChanged() override { emit v_.gainListChanged(); }
     void SetUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) override { v_.OnUnit(unit); }
 

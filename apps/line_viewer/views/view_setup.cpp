@@ -35,7 +35,7 @@ void CViewSetup::Applied() {
     // The dialog's colours are the user's choice, also after "Normal Settings".
     v_.commands_->Gain().ForgetFileColours();
     v_.SaveSettings();
-    if (!v_.viewFile_.empty()) v_.viewParam_.SaveProcessing(v_.context_, v_.viewFile_);
+    v_.document_.SaveProcessing();
     v_.font_.CreateFromLogFont(v_.viewParam_.settings.font);
     v_.commands_->Gain().RefreshGainList();
     v_.CreateCrossSection(v_.viewParam_.settings.fitView, false, true);

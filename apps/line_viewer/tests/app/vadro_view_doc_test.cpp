@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/viewer_common/paint/ini_access.h"
 #include "testing/scratch_dir.h"
 #include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
@@ -165,6 +166,53 @@ TEST_F(ViewDoc, TitlesByMode) {
     EXPECT_EQ(doc.GetDisplayTitle(3), "shown");
     doc.SetPathName("/elsewhere/other");
     EXPECT_EQ(doc.GetPathName(), stem.string());
+}
+
+// The line's settings are the document's: it reads them once, keeps what was saved, writes them with the
+// colours "Normal Settings" keeps off the file, and tells its windows of a change.
+TEST_F(ViewDoc, OwnsTheLinesSettingsAndTellsItsWindows) {
+    const fs::path stem = Line("L");
+    Orlo::INIAccess ini;
+    SViewFileContext context;
+    context.ini = &ini;
+    context.programIni = dir_ / "VQ_Trevan.ini";
+    context.dataFolder = dir_.path();
+    CVadro_ViewDoc doc(host_);
+    host_.opening = &doc;
+    ASSERT_TRUE(doc.OnOpenDocument(stem.string()));
+    ASSERT_TRUE(doc.LoadSettings(context));
+    EXPECT_EQ(doc.ViewFile(), stem.string() + ".ini");
+    EXPECT_FALSE(doc.SettingsChanged());
+    std::vector<std::pair<int, QVariant>> told;
+    QObject::connect(&doc, &Orlo::Ui::CDocument::updated,
+                     [&](int hint, const QVariant& object) { told.emplace_back(hint, object); });
+
+    const int original = doc.Settings().settings.sensitivity;
+    doc.Settings().settings.sensitivity = original == 37 ? 38 : 37;
+    const int chosen = doc.Settings().settings.sensitivity;
+    EXPECT_TRUE(doc.SettingsChanged());
+    doc.SettingsUpdated(true);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, DOC_HINT_SETTINGS);
+    EXPECT_TRUE(told[0].second.toBool());
+    doc.MarkSettingsSaved();
+    EXPECT_FALSE(doc.SettingsChanged());
+
+    // "Normal Settings" shows colours the file does not get.
+    doc.Gain().fileColours = std::array<int, 2>{chosen, 12};
+    doc.Settings().settings.sensitivity = 100;
+    EXPECT_EQ(doc.SettingsToSave().settings.sensitivity, chosen);
+    ASSERT_TRUE(doc.SaveSettings());
+    // A second read of the same document keeps what it holds; another document reads the file.
+    EXPECT_TRUE(doc.LoadSettings(context));
+    EXPECT_EQ(doc.Settings().settings.sensitivity, 100);
+    CVadro_ViewDoc again(host_);
+    host_.opening = &again;
+    ASSERT_TRUE(again.OnOpenDocument(stem.string()));
+    ASSERT_TRUE(again.LoadSettings(context));
+    EXPECT_EQ(again.Settings().settings.sensitivity, chosen);
+    EXPECT_EQ(again.Settings().settings.contrast, 12);
+    EXPECT_TRUE(host_.shown.empty());
 }
 
 }  // namespace

@@ -50,8 +50,10 @@ protected:
         for (CGprTrevan* view : views_)
             QObject::connect(
                 view, &CGprTrevan::Hint, view,
-                [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& p) {
-                    for (CGprTrevan* target : views_) target->OnUpdate(sender, hint, p.get());
+                [this](CGprTrevan* sender, int hint) {
+                    for (CGprTrevan* target : views_)
+                        target->Document().UpdateAllViews(hint,
+                                                          QVariant::fromValue(static_cast<QObject*>(sender)));
                 });
     }
 

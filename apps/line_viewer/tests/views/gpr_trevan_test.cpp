@@ -793,8 +793,9 @@ TEST_F(LineView, LinkedViewsFollowEachOtherInTheirOwnUnitsAndOnlyOnARealChange) 
         view->SetShared(&shared);
         QObject::connect(
             view, &CGprTrevan::Hint, view,
-            [&](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
-                for (CGprTrevan* other : {&metres, &feet}) other->OnUpdate(sender, hint, settings.get());
+            [&](CGprTrevan* sender, int hint) {
+                for (CGprTrevan* other : {&metres, &feet})
+                    other->Document().UpdateAllViews(hint, QVariant::fromValue(static_cast<QObject*>(sender)));
             });
     }
     Paint(metres);

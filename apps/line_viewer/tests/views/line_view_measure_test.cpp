@@ -50,8 +50,9 @@ protected:
         view->SetShared(&shared_);
         QObject::connect(
             view, &CGprTrevan::Hint, view,
-            [this](CGprTrevan* sender, int hint, const std::shared_ptr<const CViewParam>& settings) {
-                for (CGprTrevan* other : views_) other->OnUpdate(sender, hint, settings.get());
+            [this](CGprTrevan* sender, int hint) {
+                for (CGprTrevan* other : views_)
+                    other->Document().UpdateAllViews(hint, QVariant::fromValue(static_cast<QObject*>(sender)));
             });
         views_.push_back(view);
         // The first paint loads the settings; the grey map never shows the line's red.

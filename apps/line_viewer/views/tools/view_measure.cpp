@@ -56,7 +56,7 @@ void CViewMeasure::Toggle() {
         v_.SetViewMode(VIEW_MODE_NONE);
         v_.UpdateCursor();
         Drop();
-        emit v_.Hint(&v_, HINT_MEASURE_STARTED, nullptr);
+        emit v_.Hint(&v_, HINT_MEASURE_STARTED);
         v_.SetPane(0, std::string());
     } else {
         v_.SetViewMode(VIEW_MODE_MEASURE);
@@ -74,7 +74,7 @@ void CViewMeasure::Drop() {
 
 void CViewMeasure::Press(QPoint point) {
     Drop();
-    emit v_.Hint(&v_, HINT_MEASURE_STARTED, nullptr);
+    emit v_.Hint(&v_, HINT_MEASURE_STARTED);
     Orlo::ClearMeasureLine(line_);
     line_.bXor = true;
     CHost host(*this);

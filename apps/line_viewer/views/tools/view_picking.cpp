@@ -85,7 +85,7 @@ void CViewPicking::ToggleSmartPoint() {
         // A new series of points: nothing stays picked from the tool used before.
         handler.CancelTracking(true);
         handler.ClearPicks();
-        emit v_.Hint(&v_, HINT_REFRESH_INTERPRETATIONS, nullptr);
+        emit v_.Hint(&v_, HINT_REFRESH_INTERPRETATIONS);
     }
     v_.UpdateCursor();
 }
