@@ -9,7 +9,6 @@
 
 #include "apps/line_viewer/commands/line_commands.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
-#include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/viewer_common/core/general_helpers.h"
 #include "legacy_chain/process_chain.h"
@@ -89,9 +88,9 @@ bool CGainCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             state.enabled = !GainRows().empty() && !port_.SetupOpen();
             return true;
         case ID_BACKGROUND_SUBTRACTION: {
-            const SHDHeader* header = port_.Document().RawLine().GetHDFile().GetHeader();
+            const SHDHeader* header = doc_.RawLine().GetHDFile().GetHeader();
             state.enabled = !(header && header->cmpVelocityAnalysis) && !port_.SetupOpen();
-            state.checked = port_.Settings().processing.backgroundSubtraction;
+            state.checked = doc_.Settings().processing.backgroundSubtraction;
             return true;
         }
         case ID_NORMAL_SETTINGS:
@@ -103,48 +102,47 @@ bool CGainCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
 }
 
 bool CGainCommands::CanStepSensitivity(bool increase) const {
-    const SViewParamSettings& s = port_.Settings().settings;
+    const SViewParamSettings& s = doc_.Settings().settings;
     const int v = s.sensitivity;
     // The open settings dialog holds a copy of the settings that its OK or Cancel writes back.
-    return port_.ColourMap() && s.colorMap && !port_.SetupOpen() && (increase ? v < 100 : v > 0);
+    return doc_.SettingsLoaded() && s.colorMap && !port_.SetupOpen() && (increase ? v < 100 : v > 0);
 }
 
 bool CGainCommands::CanStepContrast(bool increase) const {
-    const SViewParamSettings& s = port_.Settings().settings;
+    const SViewParamSettings& s = doc_.Settings().settings;
     const int v = s.contrast;
-    return port_.ColourMap() && s.colorMap && !port_.SetupOpen() && (increase ? v < 100 : v > 0);
+    return doc_.SettingsLoaded() && s.colorMap && !port_.SetupOpen() && (increase ? v < 100 : v > 0);
 }
 
 void CGainCommands::StepSensitivity(bool increase, bool shift, bool control) {
     if (CanStepSensitivity(increase))
-        StepColour(port_.Settings().settings.sensitivity, increase, shift, control);
+        StepColour(doc_.Settings().settings.sensitivity, increase, shift, control);
 }
 
 void CGainCommands::StepContrast(bool increase, bool shift, bool control) {
-    if (CanStepContrast(increase)) StepColour(port_.Settings().settings.contrast, increase, shift, control);
+    if (CanStepContrast(increase)) StepColour(doc_.Settings().settings.contrast, increase, shift, control);
 }
 
 void CGainCommands::StepColour(int& value, bool increase, bool shift, bool control) {
     const int step = StepValue(value, increase, shift, control);
     value = increase ? std::min(value + step, 100) : std::max(value - step, 0);
-    port_.ColourMap()->LoadColourSettings(port_.Settings());
     // Written at once: the line's file always holds what is shown, "Normal Settings" stepped from too.
-    port_.Document().Gain().fileColours.reset();
-    port_.SaveSettings();
-    port_.Document().Gain().colourAdjusted = true;
-    port_.Render(false, true);
+    doc_.Gain().fileColours.reset();
+    doc_.SaveSettings();
+    doc_.Gain().colourAdjusted = true;
+    doc_.SettingsUpdated(false, true);
 }
 
 bool CGainCommands::CanStepGain(bool increase) const {
     if (port_.SetupOpen()) return false;
-    const SProcessingSection& p = port_.Settings().processing;
+    const SProcessingSection& p = doc_.Settings().processing;
     const int level = GetProcessEntryMode(nullptr, p);
     const int count = GetGainParamCount(nullptr, p);
     return increase ? level != 0 && level < count - 1 : level > 1 && level < count;
 }
 
 void CGainCommands::StepGain(bool increase) {
-    const SProcessingSection& p = port_.Settings().processing;
+    const SProcessingSection& p = doc_.Settings().processing;
     const int level = GetProcessEntryMode(nullptr, p);
     const int count = GetGainParamCount(nullptr, p);
     if (increase && level < count - 1) {
@@ -154,87 +152,85 @@ void CGainCommands::StepGain(bool increase) {
         SetGainLevel(level - 1);
         RefreshGainList();
     }
-    port_.Render(false, true);
+    doc_.SettingsUpdated(false, true);
 }
 
 void CGainCommands::OnGainRow(int row) {
-    SetGainLevel(ClampGainParamIndex(port_.Settings().processing, row));
-    port_.Render(false, true);
+    SetGainLevel(ClampGainParamIndex(doc_.Settings().processing, row));
+    doc_.SettingsUpdated(false, true);
 }
 
 void CGainCommands::SetGainLevel(int level) {
-    SetGainEntryMode(port_.Settings().processing, level);
-    port_.SaveProcessing();
+    SetGainEntryMode(doc_.Settings().processing, level);
+    doc_.SaveProcessing();
 }
 
 void CGainCommands::RefreshGainList() {
-    SLineGainState& gain = port_.Document().Gain();
+    SLineGainState& gain = doc_.Gain();
     gain.rows.clear();
-    gain.listState = ~GetProcessingRows(gain.rows, port_.Settings().processing);
+    gain.listState = ~GetProcessingRows(gain.rows, doc_.Settings().processing);
     port_.GainListChanged();
 }
 
 bool CGainCommands::ColourAdjusted() const {
-    return port_.Document().Gain().colourAdjusted;
+    return doc_.Gain().colourAdjusted;
 }
 
 const std::vector<std::string>& CGainCommands::GainRows() const {
-    return port_.Document().Gain().rows;
+    return doc_.Gain().rows;
 }
 
 int CGainCommands::GainListState() const {
-    return port_.Document().Gain().listState;
+    return doc_.Gain().listState;
 }
 
 void CGainCommands::GainListFilled() {
-    SLineGainState& gain = port_.Document().Gain();
+    SLineGainState& gain = doc_.Gain();
     gain.listState = -gain.listState;
 }
 
 const std::optional<std::array<int, 2>>& CGainCommands::FileColours() const {
-    return port_.Document().Gain().fileColours;
+    return doc_.Gain().fileColours;
 }
 
 void CGainCommands::ForgetFileColours() {
-    port_.Document().Gain().fileColours.reset();
+    doc_.Gain().fileColours.reset();
 }
 
 void CGainCommands::ActivateGainList() {
     // A line whose settings could not be read has nothing to list: the list stays empty.
-    if (port_.Loaded()) RefreshGainList();
+    if (doc_.SettingsLoaded()) RefreshGainList();
 }
 
 void CGainCommands::ApplyNormalColours() {
     // Shown only: the line's file keeps the sensitivity and contrast it had, whatever is written later.
-    CViewParam& param = port_.Settings();
-    std::optional<std::array<int, 2>>& fileColours = port_.Document().Gain().fileColours;
+    CViewParam& param = doc_.Settings();
+    std::optional<std::array<int, 2>>& fileColours = doc_.Gain().fileColours;
     if (!fileColours) fileColours = {param.settings.sensitivity, param.settings.contrast};
     param.settings.sensitivity = 100;
-    if (CColourMapRep* map = port_.ColourMap()) map->LoadColourSettings(param);
     param.settings.contrast = 0;
-    if (CColourMapRep* map = port_.ColourMap()) map->LoadColourSettings(param);
-    port_.Render(false, true);
+    doc_.SettingsUpdated(false, true);
 }
 
 void CGainCommands::ToggleBackgroundSubtraction() {
-    SProcessingSection& p = port_.Settings().processing;
+    SProcessingSection& p = doc_.Settings().processing;
     if (p.backgroundSubtraction)
         p.backgroundSubtraction = false;
     else
         EnableBackgroundSubtraction();
     p.processingChanged = true;
-    port_.Render(false, true);
-    port_.SaveProcessing();
+    doc_.SettingsUpdated(false, true);
+    doc_.SaveProcessing();
     port_.Repaint(true);
 }
 
 void CGainCommands::EnableBackgroundSubtraction() {
-    SProcessingSection& p = port_.Settings().processing;
+    SProcessingSection& p = doc_.Settings().processing;
     p.backgroundSubtraction = true;
     const std::string first = GetProcessEntryParam(p, kBackgroundCode, 0);
     if (first.empty() || Orlo::NumberText::ToDouble(first) == 0) {
         // No window yet: one as long as the line, so the whole line's mean trace is removed.
-        const SHDHeader* header = port_.Document().RawLine().GetHDFile().GetHeader();
+        const SHDHeader* header = doc_.RawLine().GetHDFile().GetHeader();
         const double length =
             header ? std::abs(header->stepSize.Meters()) * (header->numberOfTraces - 1) + 1e-6 : 1e-6;
         const std::string text = Orlo::NumberText::Fixed(length, 6);
@@ -250,12 +246,12 @@ void CGainCommands::EnableBackgroundSubtraction() {
 }
 
 CViewParam CGainCommands::SettingsToSave() const {
-    return port_.Document().SettingsToSave();
+    return doc_.SettingsToSave();
 }
 
 std::string CGainCommands::Description() const {
-    const SProcessingSection& p = port_.Settings().processing;
-    CProcessChain* chain = port_.Display().Chain();
+    const SProcessingSection& p = doc_.Settings().processing;
+    CProcessChain* chain = doc_.Display().Chain();
     if (!chain || strcasecmp(p.processEntry.c_str(), "None") == 0) return {};
     const uint32_t type = Orlo::Str2UID(p.processEntry.c_str());
     const CCdpProcessToolbox& toolbox = *chain->GetToolboxPtr();

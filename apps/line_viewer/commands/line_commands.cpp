@@ -20,28 +20,15 @@ constexpr int kVelocityTab = 3;
 
 }  // namespace
 
-CLineCommands::CLineCommands(ILineViewPort& port) {
+CLineCommands::CLineCommands(CVadro_ViewDoc& document, ILineViewPort& port) {
     // The one registration of the line's domains, asked in this order.
-    auto gain = std::make_unique<CGainCommands>(port);
-    auto timeShift = std::make_unique<CTimeShiftCommands>(port);
-    gain_ = gain.get();
-    timeShift_ = timeShift.get();
-    targets_.push_back(std::make_unique<CNavigationCommands>(port));
-    targets_.push_back(std::make_unique<CDisplayCommands>(port));
-    targets_.push_back(std::move(gain));
-    targets_.push_back(std::move(timeShift));
-    targets_.push_back(std::make_unique<CPickingCommands>(port));
-    targets_.push_back(std::make_unique<CExportCommands>(port));
-    targets_.push_back(std::make_unique<CSetupCommands>(port));
-}
-
-bool CLineCommands::OnCommand(int id) {
-    return std::any_of(targets_.begin(), targets_.end(), [id](const auto& t) { return t->OnCommand(id); });
-}
-
-bool CLineCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
-    return std::any_of(targets_.begin(), targets_.end(),
-                       [id, &state](const auto& t) { return t->OnUpdateCommand(id, state); });
+    Register<CNavigationCommands>(document, port);
+    Register<CDisplayCommands>(document, port);
+    gain_ = &Register<CGainCommands>(document, port);
+    timeShift_ = &Register<CTimeShiftCommands>(document, port);
+    Register<CPickingCommands>(document, port);
+    Register<CExportCommands>(document, port);
+    Register<CSetupCommands>(document, port);
 }
 
 // Navigation.
@@ -99,13 +86,15 @@ bool CNavigationCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state
 
 void CDisplayCommands::Toggle(bool& setting, bool render, bool force) {
     setting = !setting;
-    port_.SaveSettings();
-    port_.Repaint(false);
-    if (render) port_.Render(false, force);
+    doc_.SaveSettings();
+    if (render)
+        doc_.SettingsUpdated(false, force);
+    else
+        doc_.UpdateAllViews(DOC_HINT_PICTURE);
 }
 
 bool CDisplayCommands::OnCommand(int id) {
-    SViewParamSettings& s = port_.Settings().settings;
+    SViewParamSettings& s = doc_.Settings().settings;
     switch (id) {
         case ID_FONT:
             port_.ChooseFont();
@@ -146,8 +135,8 @@ bool CDisplayCommands::OnCommand(int id) {
 }
 
 bool CDisplayCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
-    const SViewParamSettings& s = port_.Settings().settings;
-    const bool fiducials = port_.Document().RawLine().GetDT1File().GetFiducialCount() > 0;
+    const SViewParamSettings& s = doc_.Settings().settings;
+    const bool fiducials = doc_.RawLine().GetDT1File().GetFiducialCount() > 0;
     switch (id) {
         case ID_FONT:
             state.enabled = !port_.SetupOpen();
@@ -200,24 +189,23 @@ bool CDisplayCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
 // Time zero.
 
 double CTimeShiftCommands::TimeShiftUnit() const {
-    const SHDHeader* header = port_.Document().RawLine().GetHDFile().GetHeader();
+    const SHDHeader* header = doc_.RawLine().GetHDFile().GetHeader();
     // A frequency or interval of zero would make the unit infinite: no shift can be offered then.
     if (!header || !(header->frequency > 0) || !(header->sampleInterval > 0)) return 0;
     return 1500.0 / header->frequency / header->sampleInterval;
 }
 
 void CTimeShiftCommands::SetTimeShift(double samples) {
-    CViewParam& param = port_.Settings();
+    CViewParam& param = doc_.Settings();
     SViewParamSettings& s = param.settings;
     if (Orlo::DEquals(samples, s.timeShift, 3)) return;
-    SDisplayProcessing& display = port_.Display();
+    SDisplayProcessing& display = doc_.Display();
     display.ApplyTimeZeroShift(samples);
     if (const SHDHeader* header = display.GetSourceLineHDHeader())
         CViewParam::ComputeTopoSamples(param, *header, true);
     s.timeShift = samples;
-    port_.SaveSettings();
-    port_.Render(!port_.Zoomed(), false);
-    port_.InvalidatePicture();
+    doc_.SaveSettings();
+    doc_.SettingsUpdated(!port_.Zoomed(), false);
 }
 
 bool CTimeShiftCommands::OnCommand(int id) {
@@ -325,7 +313,7 @@ bool CExportCommands::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
             state.enabled = port_.CanCopyInterpretation();
             return true;
         case ID_INTERP_SHOW_IN_GOOGLE_EARTH: {
-            const SHDHeader* header = port_.Document().RawLine().GetHDFile().GetHeader();
+            const SHDHeader* header = doc_.RawLine().GetHDFile().GetHeader();
             state.enabled = header && header->positionMode != 0;
             return true;
         }

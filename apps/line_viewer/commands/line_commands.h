@@ -1,8 +1,8 @@
 #pragma once
-// The commands of a line view, one target per domain, registered in one table (CLineCommands): adding a
-// domain is one more class and one more line there. The targets hold no widget: they change the line's
-// settings and ask the view, through its port, to render, paint, write the line's file or open its own
-// windows and tools.
+// The commands of a line window, one target per domain, registered in one table (CLineCommands): adding
+// a domain is one more class and one more line there. The targets hold no widget: they change the line's
+// settings in its document, which writes the line's file and tells every window on the line, and ask the
+// window, through its port, for what is its own: its tools, its picture out and its dialogs.
 
 #include <array>
 #include <memory>
@@ -13,13 +13,12 @@
 
 #include "apps/line_viewer/settings/view_param.h"
 #include "platform/ui/command_router.h"
+#include "platform/ui/model/command_target.h"
 #include "utils/core/units/measure.h"
 
 namespace Trevan {
 
-class CColourMapRep;
 class CVadro_ViewDoc;
-class SDisplayProcessing;
 
 /// The line view's command numbers, as its menus, toolbars and context menus send them.
 enum ELineCommand : int {
@@ -70,21 +69,12 @@ enum ELineCommand : int {
     ID_COPY_INTERPRETATION = 33070,
 };
 
-/// What the command targets ask of the line view: what it shows, its answers to a change, and its own
-/// tools and windows (which stay with the view, as they draw or take the mouse).
+/// What the command targets ask of one window on the line: its tools that take the mouse, its picture
+/// out, its dialogs and its repaint (the line's settings are the document's).
 class ILineViewPort {
 public:
     virtual ~ILineViewPort() = default;
 
-    // What the view shows.
-    virtual CViewParam& Settings() = 0;
-    virtual SDisplayProcessing& Display() = 0;
-    /// The line: its settings, processing and gain state.
-    virtual CVadro_ViewDoc& Document() = 0;
-    /// The line's settings were read as it opened.
-    virtual bool Loaded() const = 0;
-    /// The colour map of the image; none before the settings were read.
-    virtual CColourMapRep* ColourMap() = 0;
     /// The modeless settings dialog is open (it holds a copy of the settings its OK or Cancel writes back).
     virtual bool SetupOpen() const = 0;
     virtual bool Zoomed() const = 0;
@@ -95,17 +85,8 @@ public:
     /// Shift and Control as the keyboard holds them now.
     virtual std::pair<bool, bool> ShiftAndControl() const = 0;
 
-    // The view's answers to a change.
-    /// Renders anew: `rebuild` re-derives the vertical window from the settings, `force` renders even when
-    /// the rendered range would serve.
-    virtual void Render(bool rebuild, bool force) = 0;
     /// Paints at once (`now`) or at the next paint.
     virtual void Repaint(bool now) = 0;
-    virtual void InvalidatePicture() = 0;
-    /// Writes the settings (not the processing) to the line's file.
-    virtual void SaveSettings() = 0;
-    /// Writes the processing section to the line's file.
-    virtual void SaveProcessing() = 0;
     /// The gain list was marked for refilling.
     virtual void GainListChanged() = 0;
     /// The display unit; the settings are re-expressed, not written.
@@ -154,12 +135,13 @@ public:
     virtual void SettingsUnchanged() = 0;
 };
 
-/// The base of a domain's target: the view's port it acts through.
+/// The base of a domain's target: the line it acts on and the window's port.
 class CLineCommandTarget : public Orlo::Ui::ICommandTarget {
 public:
-    explicit CLineCommandTarget(ILineViewPort& port) : port_(port) {}
+    CLineCommandTarget(CVadro_ViewDoc& document, ILineViewPort& port) : doc_(document), port_(port) {}
 
 protected:
+    CVadro_ViewDoc& doc_;
     ILineViewPort& port_;
 };
 
@@ -282,12 +264,10 @@ public:
     bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
 };
 
-/// The line view's command table: every domain's target, asked in the order registered.
-class CLineCommands final : public Orlo::Ui::ICommandTarget {
+/// The line window's command table: every domain's target, asked in the order registered.
+class CLineCommands final : public Orlo::Ui::CCommandTable {
 public:
-    explicit CLineCommands(ILineViewPort& port);
-    bool OnCommand(int id) override;
-    bool OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) override;
+    CLineCommands(CVadro_ViewDoc& document, ILineViewPort& port);
 
     CGainCommands& Gain() const { return *gain_; }
     CTimeShiftCommands& TimeShift() const { return *timeShift_; }
@@ -295,7 +275,6 @@ public:
 private:
     CGainCommands* gain_ = nullptr;
     CTimeShiftCommands* timeShift_ = nullptr;
-    std::vector<std::unique_ptr<Orlo::Ui::ICommandTarget>> targets_;
 };
 
 }  // namespace Trevan

@@ -48,8 +48,9 @@ public:
 
 /// What the document tells its windows through `updated` (the hint object as each says).
 enum EDocumentHint : int {
-    /// The settings or the processing changed: the image is rendered anew (hint object: `kRebuild` or
-    /// `kKeepWindow`, whether the vertical window is taken from the settings again).
+    /// The settings or the processing changed: the image is rendered anew (hint object: 1 when the
+    /// vertical window is taken from the settings again, 2 when rendered even where the rendered range
+    /// would serve).
     DOC_HINT_SETTINGS = 200,
     /// What the picture shows besides the image changed (a show switch, the font): composed anew.
     DOC_HINT_PICTURE = 201,
@@ -140,9 +141,11 @@ public:
     bool SettingsChanged();
     /// What is shown now counts as saved.
     void MarkSettingsSaved() { saved_ = settings_; }
-    /// Tells the windows that the settings changed (`rebuild`: the vertical window from the settings
-    /// again).
-    void SettingsUpdated(bool rebuild = false) { UpdateAllViews(DOC_HINT_SETTINGS, rebuild); }
+    /// Tells the windows that the settings changed: `rebuild`, the vertical window from the settings
+    /// again; `force`, rendered even where the rendered range would serve.
+    void SettingsUpdated(bool rebuild, bool force) {
+        UpdateAllViews(DOC_HINT_SETTINGS, (rebuild ? 1 : 0) | (force ? 2 : 0));
+    }
     /// The settings this line's settings dialog offers the other lines (a preview, the applied ones).
     void OfferSettings(const CViewParam& settings) { offered_ = settings; }
     const CViewParam& OfferedSettings() const { return offered_; }

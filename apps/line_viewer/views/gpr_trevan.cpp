@@ -82,7 +82,7 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     frame_.SetView(this);
     ConnectScrollBars();
     port_ = std::make_unique<CPort>(*this);
-    commands_ = std::make_unique<CLineCommands>(*port_);
+    commands_ = std::make_unique<CLineCommands>(document_, *port_);
     // The line's settings, its processing and its colour map are read as the line opens, before its
     // window is placed or shown (a move writes the window's place into the same file): the first paint
     // draws what is ready. The image itself is built at the first layout, for the size it is shown at.
@@ -503,15 +503,15 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
 
 void CGprTrevan::OnDocumentUpdate(int hint, const QVariant& hintObject) {
     switch (hint) {
-        case DOC_HINT_SETTINGS:
+        case DOC_HINT_SETTINGS: {
             if (!loaded_) return;
-            ReloadColourMap();
-            CreateCrossSection(hintObject.toBool(), false, true);
-            InvalidatePicture();
+            const int how = hintObject.toInt();
+            CreateCrossSection((how & 1) != 0, false, (how & 2) != 0);
             return;
+        }
         case DOC_HINT_PICTURE:
             font_.CreateFromLogFont(viewParam_.settings.font);
-            InvalidatePicture();
+            viewport()->update();
             return;
         default:
             break;

@@ -20,11 +20,6 @@ class CGprTrevan::CPort final : public ILineViewPort {
 public:
     explicit CPort(CGprTrevan& view) : v_(view) {}
 
-    CViewParam& Settings() override { return v_.viewParam_; }
-    SDisplayProcessing& Display() override { return v_.display_; }
-    CVadro_ViewDoc& Document() override { return v_.document_; }
-    bool Loaded() const override { return v_.loaded_; }
-    CColourMapRep* ColourMap() override { return v_.colourMapRep_.get(); }
     bool SetupOpen() const override { return v_.setup_.Dialog() != nullptr; }
     bool Zoomed() const override { return v_.zoomed_; }
     bool ToolOn(ETool tool) const override {
@@ -44,16 +39,12 @@ public:
         return {keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::ControlModifier)};
     }
 
-    void Render(bool rebuild, bool force) override { v_.CreateCrossSection(rebuild, false, force); }
     void Repaint(bool now) override {
         if (now)
             v_.viewport()->repaint();
         else
             v_.viewport()->update();
     }
-    void InvalidatePicture() override { v_.InvalidatePicture(); }
-    void SaveSettings() override { v_.SaveSettings(); }
-    void SaveProcessing() override { v_.document_.SaveProcessing(); }
     void GainListChanged() override { emit v_.gainListChanged(); }
     void SetUnit(Orlo::Enum<Orlo::UNIT_TYPE> unit) override { v_.OnUnit(unit); }
 
@@ -69,9 +60,8 @@ public:
         dialog.setWindowTitle(QStringLiteral("Font"));
         if (Orlo::RunModal(dialog) != Orlo::kDialogOk) return;
         v_.viewParam_.settings.font = Orlo::LogFontFromFont(dialog.selectedFont());
-        v_.SaveSettings();
-        v_.font_.CreateFromLogFont(v_.viewParam_.settings.font);
-        v_.viewport()->update();
+        v_.document_.SaveSettings();
+        v_.document_.UpdateAllViews(DOC_HINT_PICTURE);
     }
     void CopyImage() override { v_.picture_.Copy(); }
     void ExportImage() override { v_.picture_.AskExport(); }

@@ -34,11 +34,13 @@ void CViewSetup::Applied() {
             CViewParam::ComputeTopoSamples(v_.viewParam_, *header, true);
     // The dialog's colours are the user's choice, also after "Normal Settings".
     v_.commands_->Gain().ForgetFileColours();
-    v_.SaveSettings();
+    v_.document_.SaveSettings();
     v_.document_.SaveProcessing();
     v_.font_.CreateFromLogFont(v_.viewParam_.settings.font);
     v_.commands_->Gain().RefreshGainList();
-    v_.CreateCrossSection(v_.viewParam_.settings.fitView, false, true);
+    // Every window on the line shows what was applied.
+    v_.document_.UpdateAllViews(DOC_HINT_PICTURE);
+    v_.document_.SettingsUpdated(v_.viewParam_.settings.fitView, true);
     if (dialog_) {
         Close();
         v_.zoomed_ = true;

@@ -191,10 +191,10 @@ TEST_F(ViewDoc, OwnsTheLinesSettingsAndTellsItsWindows) {
     doc.Settings().settings.sensitivity = original == 37 ? 38 : 37;
     const int chosen = doc.Settings().settings.sensitivity;
     EXPECT_TRUE(doc.SettingsChanged());
-    doc.SettingsUpdated(true);
+    doc.SettingsUpdated(true, false);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, DOC_HINT_SETTINGS);
-    EXPECT_TRUE(told[0].second.toBool());
+    EXPECT_EQ(told[0].second.toInt(), 1);
     doc.MarkSettingsSaved();
     EXPECT_FALSE(doc.SettingsChanged());
 
