@@ -138,7 +138,22 @@ public:
     /// The data area inside the axes.
     QRect ImageRect() const { return rcImage_; }
     bool Zoomed() const { return zoomed_; }
+    /// The window no longer shows the whole line (Zoom Fit brings it back).
+    void SetZoomed(bool zoomed) { zoomed_ = zoomed; }
     const CCursor& Cursor() const { return cursor_; }
+    CCursor& Cursor() { return cursor_; }
+    /// The last composed picture holds the data area (its layout succeeded).
+    bool PictureDrawn() const { return pictureDrawn_; }
+    /// Where the line's settings files, colour maps and boxes are found.
+    const SViewFileContext& FileContext() const { return context_; }
+    /// The fractional trace index at a position of the display unit.
+    double TraceIndexAt(double position) const;
+    /// The two-way time of a depth (or a time) of the window.
+    double WindowTime(const Orlo::SMeasure& depthOrTime) const;
+    /// A status pane's text (0 message, 1 read-out, 2 GPS).
+    void SetPane(int pane, const std::string& text);
+    /// Writes the settings (not the processing) to the line's file, through the document.
+    void SaveSettings();
     /// The notice the line shows as it is first displayed (topographically shifted or already gained
     /// data); null without one.
     CSplashDlg* Notice() const { return notice_.get(); }
@@ -256,12 +271,10 @@ private:
     void PaintInterpretations(QPainter& painter, const QRegion& region);
     /// The line's extent in the display unit: a line of one trace spans half a step.
     Orlo::S2DMeasure LineExtent() const;
-    double TraceIndexAt(double position) const;
     double PositionOfTrace(int trace) const;
     /// Times of the first and last sample row of the rendered image.
     double FirstSampleTime() const;
     double LastSampleTime() const;
-    double WindowTime(const Orlo::SMeasure& depthOrTime) const;
     void ReloadColourMap();
     void ClearCache(bool assisted);
     /// The point moved onto the nearest pixel of the data area.
@@ -271,10 +284,6 @@ private:
     /// The window's elevations interpolated from the home window's at the window's top and bottom.
     void ReinterpolateElevation();
     void AfterVerticalMove(bool dragging, const char* pane0);
-    /// Writes the settings (not the processing) to the line's file, as the gain's SettingsToSave gives
-    /// them.
-    void SaveSettings();
-    void SetPane(int pane, const std::string& text);
     /// The position stored with a trace, of the kind the line header names.
     bool TraceGps(Orlo::GPSPos& position, int trace) const;
     /// What the picture of that size is composed from, as bytes: equal keys, equal pictures.
@@ -346,14 +355,6 @@ private:
     CViewPicking picking_{*this};
     CViewSetup setup_{*this};
     CPictureOut picture_{*this};
-    // The domains are parts of the view: they read its window, settings and data area as it does.
-    friend class CViewCalibration;
-    friend class CViewMeasure;
-    friend class CViewReadouts;
-    friend class CViewClipboard;
-    friend class CViewPicking;
-    friend class CViewSetup;
-    friend class CPictureOut;
     /// What the command targets ask of the view, and the targets (which go first).
     class CPort;
     std::unique_ptr<CPort> port_;

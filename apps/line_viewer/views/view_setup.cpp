@@ -21,7 +21,7 @@ void CViewSetup::Show(int tab, int focus) {
         QMetaObject::invokeMethod(
             view, [view, command] { view->OnCommand(command); }, Qt::QueuedConnection);
     };
-    host_ = std::make_unique<CViewSetupHost>(v_, v_.context_, *choices_, std::move(callbacks));
+    host_ = std::make_unique<CViewSetupHost>(v_, v_.FileContext(), *choices_, std::move(callbacks));
     dialog_ = std::make_unique<CEditSetup>(*host_, &v_);
     dialog_->SelectTab(tab, focus);
     dialog_->show();
@@ -29,29 +29,28 @@ void CViewSetup::Show(int tab, int focus) {
 }
 
 void CViewSetup::Applied() {
-    if (v_.commands_->Gain().ColourAdjusted())
-        if (const SHDHeader* header = v_.display_.GetSourceLineHDHeader())
-            CViewParam::ComputeTopoSamples(v_.viewParam_, *header, true);
+    if (v_.Commands().Gain().ColourAdjusted())
+        if (const SHDHeader* header = v_.Display().GetSourceLineHDHeader())
+            CViewParam::ComputeTopoSamples(v_.Settings(), *header, true);
     // The dialog's colours are the user's choice, also after "Normal Settings".
-    v_.commands_->Gain().ForgetFileColours();
-    v_.document_.SaveSettings();
-    v_.document_.SaveProcessing();
-    v_.font_.CreateFromLogFont(v_.viewParam_.settings.font);
-    v_.commands_->Gain().RefreshGainList();
+    v_.Commands().Gain().ForgetFileColours();
+    v_.Document().SaveSettings();
+    v_.Document().SaveProcessing();
+    v_.Commands().Gain().RefreshGainList();
     // Every window on the line shows what was applied.
-    v_.document_.UpdateAllViews(DOC_HINT_PICTURE);
-    v_.document_.SettingsUpdated(v_.viewParam_.settings.fitView, true);
+    v_.Document().UpdateAllViews(DOC_HINT_PICTURE);
+    v_.Document().SettingsUpdated(v_.Settings().settings.fitView, true);
     if (dialog_) {
         Close();
-        v_.zoomed_ = true;
+        v_.SetZoomed(true);
     }
     v_.InvalidatePicture();
     emit v_.commandStatesChanged();
 }
 
 void CViewSetup::Restored() {
-    v_.commands_->Gain().RefreshGainList();
-    v_.CreateCrossSection(v_.commands_->Gain().ColourAdjusted(), false, true);
+    v_.Commands().Gain().RefreshGainList();
+    v_.CreateCrossSection(v_.Commands().Gain().ColourAdjusted(), false, true);
     Close();
     v_.InvalidatePicture();
     emit v_.commandStatesChanged();
@@ -64,6 +63,12 @@ void CViewSetup::Unchanged() {
     emit v_.commandStatesChanged();
 }
 
+void CViewSetup::ReexpressBottom(const Orlo::SMeasure& velocity) {
+    CGprTrevan::ViewWindow window = v_.GetViewWindow();
+    window.bottom = v_.Conversions().ConvertDepthForVelocity(window.bottom, velocity);
+    v_.SetViewWindow(window);
+}
+
 void CViewSetup::Close() {
     dialog_.reset();
     host_.reset();
@@ -71,36 +76,35 @@ void CViewSetup::Close() {
 
 bool CViewSetup::Compatible(const CViewParam& other) const {
     if (!other.processing.applyTopo) return true;
-    const bool thisCmp = v_.display_.GetSourceLineHeaderFlag();
+    const bool thisCmp = v_.Display().GetSourceLineHeaderFlag();
     const bool otherCmp = other.settings.velocityAnalysisLine;
     const bool elevations =
-        v_.viewParam_.settings.elevationRange.x != v_.viewParam_.settings.elevationRange.y;
+        v_.Settings().settings.elevationRange.x != v_.Settings().settings.elevationRange.y;
     return thisCmp == otherCmp && elevations;
 }
 
 void CViewSetup::AdoptSettings(const CViewParam& other, bool reexpressBottom) {
-    const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
+    const SHDHeader* header = v_.Display().GetSourceLineHDHeader();
     if (!header) return;
     if (reexpressBottom)
-        v_.window_.bottom =
-            v_.conversions_.ConvertDepthForVelocity(v_.window_.bottom, other.settings.currentVelocity);
-    CViewParam adopted = v_.viewParam_;
+        ReexpressBottom(other.settings.currentVelocity);
+    CViewParam adopted = v_.Settings();
     CViewParam::Assign(adopted, other, false);
     CViewParam::ComputeLimits(*header, adopted, &other);
     // This line keeps its own time, depth and datum limits.
-    adopted.settings.timeRange = v_.viewParam_.settings.timeRange;
-    adopted.settings.depthRange = v_.viewParam_.settings.depthRange;
-    adopted.settings.datumStart = v_.viewParam_.settings.datumStart;
-    adopted.settings.elevationRange = v_.viewParam_.settings.elevationRange;
-    v_.viewParam_ = adopted;
+    adopted.settings.timeRange = v_.Settings().settings.timeRange;
+    adopted.settings.depthRange = v_.Settings().settings.depthRange;
+    adopted.settings.datumStart = v_.Settings().settings.datumStart;
+    adopted.settings.elevationRange = v_.Settings().settings.elevationRange;
+    v_.Settings() = adopted;
 }
 
 void CViewSetup::Rerender(const CViewParam& other) {
-    if (v_.display_.GetSourceLineHeaderFlag() != other.settings.velocityAnalysisLine ||
-        v_.viewParam_.processing.applyTopo != other.processing.applyTopo)
+    if (v_.Display().GetSourceLineHeaderFlag() != other.settings.velocityAnalysisLine ||
+        v_.Settings().processing.applyTopo != other.processing.applyTopo)
         return;
-    v_.CreateCrossSection(v_.viewParam_.settings.fitView, false, true);
-    v_.zoomed_ = true;
+    v_.CreateCrossSection(v_.Settings().settings.fitView, false, true);
+    v_.SetZoomed(true);
 }
 
 void CViewSetup::OnSettingsHint(CGprTrevan* sender, int hint, const CViewParam* settings) {
@@ -108,7 +112,7 @@ void CViewSetup::OnSettingsHint(CGprTrevan* sender, int hint, const CViewParam* 
     switch (hint) {
         case HINT_PREVIEW_SETTINGS:
             if (!settings) return;
-            if (!pendingParam_) pendingParam_ = std::make_shared<CViewParam>(v_.viewParam_);
+            if (!pendingParam_) pendingParam_ = std::make_shared<CViewParam>(v_.Settings());
             if (Compatible(*settings)) AdoptSettings(*settings, true);
             Rerender(*settings);
             break;
@@ -117,27 +121,27 @@ void CViewSetup::OnSettingsHint(CGprTrevan* sender, int hint, const CViewParam* 
             pendingParam_.reset();
             if (Compatible(*settings)) {
                 AdoptSettings(*settings, false);
-                v_.commands_->Gain().ForgetFileColours();
+                v_.Commands().Gain().ForgetFileColours();
                 // The processing stays this line's own.
-                v_.viewParam_.LoadProcessing(v_.context_, v_.viewFile_, &v_.display_);
+                v_.Settings().LoadProcessing(v_.FileContext(), v_.GetViewParamFile(), &v_.Display());
                 v_.SaveSettings();
             }
             Rerender(*settings);
             break;
         case HINT_WITHDRAW_PREVIEW:
             if (!settings) return;
-            if (v_.display_.GetSourceLineHeaderFlag() != settings->settings.velocityAnalysisLine) return;
+            if (v_.Display().GetSourceLineHeaderFlag() != settings->settings.velocityAnalysisLine) return;
             if (pendingParam_) {
                 const Orlo::SMeasure restored = pendingParam_->settings.currentVelocity;
-                v_.window_.bottom = v_.conversions_.ConvertDepthForVelocity(v_.window_.bottom, restored);
-                v_.viewParam_ = *pendingParam_;
+                ReexpressBottom(restored);
+                v_.Settings() = *pendingParam_;
                 pendingParam_.reset();
             }
             Rerender(*settings);
             break;
         case HINT_SETTINGS_OF_SURVEY: {
             if (!settings || !sender) return;
-            const fs::path mine = fs::path(v_.document_.GetPathName()).parent_path().parent_path();
+            const fs::path mine = fs::path(v_.Document().GetPathName()).parent_path().parent_path();
             const fs::path theirs = fs::path(sender->Document().GetPathName()).parent_path().parent_path();
             if (mine != theirs) return;
             AdoptSettings(*settings, true);
@@ -149,7 +153,7 @@ void CViewSetup::OnSettingsHint(CGprTrevan* sender, int hint, const CViewParam* 
     }
     // An open settings dialog goes on from what the view now has.
     if (dialog_) {
-        CViewParam::Assign(dialog_->Working(), v_.viewParam_, true);
+        CViewParam::Assign(dialog_->Working(), v_.Settings(), true);
         dialog_->ChangeTabSelection();
     }
 }

@@ -45,6 +45,8 @@ private:
     bool Compatible(const CViewParam& other) const;
     void AdoptSettings(const CViewParam& other, bool reexpressBottom);
     void Rerender(const CViewParam& other);
+    /// The window's bottom depth kept at its time under another velocity.
+    void ReexpressBottom(const Orlo::SMeasure& velocity);
 
     CGprTrevan& v_;
     SSetupChoices ownChoices_;

@@ -30,7 +30,7 @@ bool CPictureOut::Export(const std::string& fileName) {
     // A view with no area exports nothing and says nothing.
     if (image.isNull()) return false;
     if (Orlo::WriteImage(image, fileName, ExportFormatFor(fileName))) return true;
-    if (v_.context_.boxes) v_.context_.boxes(SBox{"Problem saving file", "Error", EBoxIcon::kInformation});
+    if (v_.FileContext().boxes) v_.FileContext().boxes(SBox{"Problem saving file", "Error", EBoxIcon::kInformation});
     return false;
 }
 
@@ -62,7 +62,7 @@ void CPictureOut::AskExport() {
                            QStringLiteral("GIF file (*.gif)"), QStringLiteral("PNG file (*.png)"),
                            QStringLiteral("TIFF file (*.tif)")});
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(QString::fromStdString(fs::path(v_.document_.GetPathName()).filename().string()));
+    dialog.selectFile(QString::fromStdString(fs::path(v_.Document().GetPathName()).filename().string()));
     if (Orlo::RunModal(dialog) != Orlo::kDialogOk || dialog.selectedFiles().isEmpty()) return;
     Export(dialog.selectedFiles().front().toStdString());
 }
@@ -85,10 +85,10 @@ void CPictureOut::AskPrint() {
 
 void CPictureOut::SaveView() {
     const std::string defaultName =
-        std::filesystem::path(v_.document_.RawLine().GetPathName()).filename().string();
+        std::filesystem::path(v_.Document().RawLine().GetPathName()).filename().string();
     const QString typed = Orlo::ShowInputDlg(QString::fromStdString(defaultName), {}, {}, &v_);
     if (typed.isEmpty()) return;
-    IDocumentHost& host = v_.document_.Host();
+    IDocumentHost& host = v_.Document().Host();
     const std::optional<std::string> root = host.ProjectRoot();
     const SSaveViewResult result =
         SaveViewImage(v_.RenderArea(), typed.toStdString(),

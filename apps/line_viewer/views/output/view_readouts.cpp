@@ -17,11 +17,11 @@ CViewReadouts::CViewReadouts(CGprTrevan& view, std::filesystem::path dataFolder)
     : v_(view), kml_(std::move(dataFolder)) {}
 
 std::string CViewReadouts::At(const QPoint& point) {
-    const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
-    if (!header || !v_.rcImage_.contains(point)) return {};
-    const CCursor::SArea& area = v_.cursor_.Area();
-    const double v = v_.cursor_.TimeAt(point.y());
-    const double position = v_.cursor_.PositionAt(point.x());
+    const SHDHeader* header = v_.Display().GetSourceLineHDHeader();
+    if (!header || !v_.ImageRect().contains(point)) return {};
+    const CCursor::SArea& area = v_.Cursor().Area();
+    const double v = v_.Cursor().TimeAt(point.y());
+    const double position = v_.Cursor().PositionAt(point.x());
     const Orlo::Enum<Orlo::UNIT_TYPE> unit = area.position.units;
     position_ = position;
     const std::string unitName = Orlo::CMeasure::UnitToString(unit);
@@ -33,17 +33,17 @@ std::string CViewReadouts::At(const QPoint& point) {
     };
     int width = std::max(wholeDigits(area.timeTop), wholeDigits(area.timeBottom));
     if (area.timeTop < 0 || area.timeBottom < 0) ++width;
-    const bool topo = v_.viewParam_.processing.applyTopo || header->topographyShifted;
+    const bool topo = v_.Settings().processing.applyTopo || header->topographyShifted;
     std::string text = QString::asprintf("Pos(%s):%.*f", unitName.c_str(), 3, position).toStdString();
     if (topo) {
-        const double elevation = InterpolateElevation(point.y(), v_.rcImage_.top(), v_.rcImage_.bottom(),
-                                                      v_.window_.elevation.x, v_.window_.elevation.y);
-        text += " Elev(" + Orlo::CMeasure::UnitToString(v_.window_.elevation.units) +
+        const double elevation = InterpolateElevation(point.y(), v_.ImageRect().top(), v_.ImageRect().bottom(),
+                                                      v_.GetViewWindow().elevation.x, v_.GetViewWindow().elevation.y);
+        text += " Elev(" + Orlo::CMeasure::UnitToString(v_.GetViewWindow().elevation.units) +
                 "):" + Orlo::FormatPaddedNumber(false, elevation, 3, 0) + " Time(" + timeName +
                 "):" + Orlo::FormatPaddedNumber(false, v, 2, width) + " ";
     } else {
         if (!header->cmpSurvey && !header->cmpVelocityAnalysis) {
-            double depth = v_.conversions_.Time2Depth(v, 0, true, v_.viewParam_.processing.applyTopo);
+            double depth = v_.Conversions().Time2Depth(v, 0, true, v_.Settings().processing.applyTopo);
             depth = Orlo::SMeasure(depth, Orlo::UNIT_TYPE::METER)(unit);
             depth_ = depth;
             text += " Depth(" + unitName + "):" + Orlo::FormatPaddedNumber(false, depth, 3, 0) + " ";
@@ -51,15 +51,15 @@ std::string CViewReadouts::At(const QPoint& point) {
         text += " Time(" + timeName + "):" + Orlo::FormatPaddedNumber(false, v, 2, width) + " ";
     }
     const int trace = int(std::lround(v_.TraceIndexAt(position) + 1));
-    const int sample = int(std::lround(v_.conversions_.Time2SampleIdx(v) + 1));
-    const int samples = v_.viewParam_.processing.applyTopo && v_.viewParam_.processing.topoSamples != -1
-                            ? v_.viewParam_.processing.topoSamples
+    const int sample = int(std::lround(v_.Conversions().Time2SampleIdx(v) + 1));
+    const int samples = v_.Settings().processing.applyTopo && v_.Settings().processing.topoSamples != -1
+                            ? v_.Settings().processing.topoSamples
                             : header->pointsPerTrace;
-    const char* mark = v_.display_.ReducedImage() ? " " : "#";
+    const char* mark = v_.Display().ReducedImage() ? " " : "#";
     if (sample < 1 || sample > samples)
         return text + QString::asprintf(" Trace%s:%d Sample#:N/A", mark, trace).toStdString();
     int16_t value = 0;
-    if (v_.display_.GetDisplaySample(value, v_.viewParam_, trace - 1, sample - 1))
+    if (v_.Display().GetDisplaySample(value, v_.Settings(), trace - 1, sample - 1))
         text += QString::asprintf(" Amp(mV):%*.3f", value < 0 ? 2 : 3, Orlo::ad_to_mv(value)).toStdString();
     return text + QString::asprintf(" Trace%s:%d Sample#:%d", mark, trace, sample).toStdString();
 }
@@ -75,8 +75,8 @@ std::string CViewReadouts::CoordinatesRow(bool header) const {
 }
 
 bool CViewReadouts::TraceGps(Orlo::GPSPos& position, int trace) const {
-    const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
-    const SDT1TraceHeader* stored = v_.document_.RawLine().GetDT1File().GetTraceHdrPtr(trace);
+    const SHDHeader* header = v_.Display().GetSourceLineHDHeader();
+    const SDT1TraceHeader* stored = v_.Document().RawLine().GetDT1File().GetTraceHdrPtr(trace);
     if (!header || !stored) return false;
     position.x = stored->GpsX;
     position.y = stored->GpsY;
@@ -87,37 +87,37 @@ bool CViewReadouts::TraceGps(Orlo::GPSPos& position, int trace) const {
 }
 
 std::string CViewReadouts::GpsTextAt(double position) const {
-    const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
+    const SHDHeader* header = v_.Display().GetSourceLineHDHeader();
     if (!header) return {};
     const int traces = std::max(header->numberOfTraces, 1);
     const int trace = std::clamp(int(std::lround(v_.TraceIndexAt(position))), 0, traces - 1);
     Orlo::GPSPos gps;
     if (!TraceGps(gps, trace)) return {};
-    return GpsReadout(gps, header->positionMode, v_.viewParam_.processing.gpsFormat,
-                      v_.viewParam_.processing.gpsNumber);
+    return GpsReadout(gps, header->positionMode, v_.Settings().processing.gpsFormat,
+                      v_.Settings().processing.gpsNumber);
 }
 
 bool CViewReadouts::ExportPositionKml() {
-    const SHDHeader* header = v_.display_.GetSourceLineHDHeader();
+    const SHDHeader* header = v_.Display().GetSourceLineHDHeader();
     if (!header || header->positionMode == 0) return false;
     const int traces = std::max(header->numberOfTraces, 1);
     const int trace = std::clamp(int(std::lround(v_.TraceIndexAt(position_))), 0, traces - 1);
     Orlo::GPSPos gps;
     if (!TraceGps(gps, trace)) return false;
     // Local coordinates are no place on Earth: no placemark for them.
-    const std::optional<SLatLong> place = TraceLatLong(gps, v_.viewParam_.processing.gpsNumber);
+    const std::optional<SLatLong> place = TraceLatLong(gps, v_.Settings().processing.gpsNumber);
     if (!place) return false;
     SPlacemark mark;
     mark.place = *place;
-    mark.title = v_.document_.GetDisplayTitle(2);
+    mark.title = v_.Document().GetDisplayTitle(2);
     if (const std::size_t slash = mark.title.find('\\'); slash != std::string::npos) mark.title[slash] = '-';
-    const std::string unit = Orlo::CMeasure::UnitToString(v_.window_.position.units);
+    const std::string unit = Orlo::CMeasure::UnitToString(v_.GetViewWindow().position.units);
     mark.description =
         QString::asprintf("Position: %.2f%s, \n Depth: %.2f%s", position_, unit.c_str(), depth_, unit.c_str())
             .toStdString();
     const std::string error = kml_.Export(mark);
     if (error.empty()) return true;
-    if (v_.context_.boxes) v_.context_.boxes(SBox{error, "Error", EBoxIcon::kWarning});
+    if (v_.FileContext().boxes) v_.FileContext().boxes(SBox{error, "Error", EBoxIcon::kWarning});
     return false;
 }
 

@@ -34,30 +34,30 @@ void CViewCalibration::SetVelocityLimits(double minimum, double maximum) {
 
 CVelocityHyperbola::SViewParam CViewCalibration::ViewParam() const {
     CVelocityHyperbola::SViewParam view;
-    const CGprTrevan::ViewWindow& window = v_.window_;
+    const CGprTrevan::ViewWindow& window = v_.GetViewWindow();
     const double a = window.position.X(Orlo::UNIT_TYPE::METER);
     const double b = window.position.Y(Orlo::UNIT_TYPE::METER);
     view.x0 = std::min(a, b);
     view.x1 = std::max(a, b);
     view.t0 = v_.WindowTime(window.top);
     view.t1 = v_.WindowTime(window.bottom);
-    view.left = v_.rcImage_.left();
-    view.top = v_.rcImage_.top();
-    view.right = v_.rcImage_.right();
-    view.bottom = v_.rcImage_.bottom();
+    view.left = v_.ImageRect().left();
+    view.top = v_.ImageRect().top();
+    view.right = v_.ImageRect().right();
+    view.bottom = v_.ImageRect().bottom();
     return view;
 }
 
 bool CViewCalibration::CanCalibrate() const {
     if (v_.Setup().Dialog()) return false;
-    const SHDHeader* header = v_.document_.RawLine().GetHDFile().GetHeader();
+    const SHDHeader* header = v_.Document().RawLine().GetHDFile().GetHeader();
     if (header && (header->cmpVelocityAnalysis || header->topographyShifted)) return false;
-    if (v_.viewParam_.processing.applyTopo) return false;
+    if (v_.Settings().processing.applyTopo) return false;
     return true;
 }
 
 void CViewCalibration::Toggle() {
-    const SViewParamSettings& s = v_.viewParam_.settings;
+    const SViewParamSettings& s = v_.Settings().settings;
     if (mode == 0) {
         hyperbola.colour = s.cursorColor;
         if (v_.ViewMode() == VIEW_MODE_MEASURE) v_.SetViewMode(VIEW_MODE_NONE);
@@ -83,16 +83,16 @@ void CViewCalibration::Toggle() {
             AppMessageBox("", &v_, QString::fromStdString(text), QMessageBox::Question,
                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Yes) {
-            SViewParamSettings& w = v_.viewParam_.settings;
+            SViewParamSettings& w = v_.Settings().settings;
             const Orlo::Enum<Orlo::UNIT_TYPE> velocityUnit = w.currentVelocity.units;
             w.currentVelocity.Set(Orlo::Round(Orlo::Convert(fitted, Orlo::UNIT_TYPE::METER, velocityUnit), 3),
                                   velocityUnit);
-            if (const SHDHeader* header = v_.document_.RawLine().GetHDFile().GetHeader())
-                CViewParam::ComputeLimits(*header, v_.viewParam_);
+            if (const SHDHeader* header = v_.Document().RawLine().GetHDFile().GetHeader())
+                CViewParam::ComputeLimits(*header, v_.Settings());
             v_.SaveSettings();
             v_.CreateCrossSection(w.fitView, false, true);
-            v_.zoomed_ = true;
-            CViewParam::BuildAxisTitles(2, &v_.display_, v_.viewParam_);
+            v_.SetZoomed(true);
+            CViewParam::BuildAxisTitles(2, &v_.Display(), v_.Settings());
         } else if (answer == QMessageBox::No) {
             hyperbola.dVelocity = start;
         } else {
@@ -145,16 +145,16 @@ bool CViewCalibration::Mouse(EMouse what, QMouseEvent* event) {
 void CViewCalibration::Paint(QPainter& painter) {
     tool.view = ViewParam();
     painter.save();
-    painter.setClipRect(v_.rcImage_);
+    painter.setClipRect(v_.ImageRect());
     tool.Draw(painter, hyperbola);
     painter.restore();
 }
 
 void CViewCalibration::ShowReadouts() {
-    const Orlo::Enum<Orlo::UNIT_TYPE> unit = v_.viewParam_.settings.unitOfMeasure;
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = v_.Settings().settings.unitOfMeasure;
     const SHyperbolaResult& r = tool.drawing.result;
-    const CGprTrevan::ViewWindow& window = v_.window_;
-    const QRect& image = v_.rcImage_;
+    const CGprTrevan::ViewWindow& window = v_.GetViewWindow();
+    const QRect& image = v_.ImageRect();
     const double start = window.position.X(unit), end = window.position.Y(unit);
     const int width = image.right() - image.left();
     const double position =

@@ -15,10 +15,10 @@ namespace Trevan {
 class CViewMeasure::CHost final : public Orlo::IMeasureHost {
 public:
     explicit CHost(const CViewMeasure& measure) : measure_(measure) {}
-    bool IsInImage(QPoint pixel) const override { return measure_.v_.rcImage_.contains(pixel); }
+    bool IsInImage(QPoint pixel) const override { return measure_.v_.ImageRect().contains(pixel); }
     QPointF DataPosition(QPoint pixel) const override { return measure_.DataPosition(pixel); }
     Orlo::Enum<Orlo::UNIT_TYPE> DisplayUnit() const override {
-        return measure_.v_.viewParam_.settings.unitOfMeasure;
+        return measure_.v_.Settings().settings.unitOfMeasure;
     }
     void ShowMessage(const QString& text) override { measure_.v_.SetPane(0, text.toStdString()); }
 
@@ -33,19 +33,19 @@ CViewMeasure::CViewMeasure(CGprTrevan& view) : v_(view) {
 
 QPointF CViewMeasure::DataPosition(QPoint pixel) const {
     // The same position and depth the read-out shows for the pixel, so the length agrees with them.
-    const Orlo::Enum<Orlo::UNIT_TYPE> unit = v_.viewParam_.settings.unitOfMeasure;
-    const CCursor& cursor = v_.cursor_;
+    const Orlo::Enum<Orlo::UNIT_TYPE> unit = v_.Settings().settings.unitOfMeasure;
+    const CCursor& cursor = v_.Cursor();
     const Orlo::Enum<Orlo::UNIT_TYPE> across = cursor.Area().position.units;
     double position = cursor.PositionAt(pixel.x());
     if (across != unit) position = Orlo::SMeasure(position, across)(unit);
     double depth =
-        v_.conversions_.Time2Depth(cursor.TimeAt(pixel.y()), 0, true, v_.viewParam_.processing.applyTopo);
+        v_.Conversions().Time2Depth(cursor.TimeAt(pixel.y()), 0, true, v_.Settings().processing.applyTopo);
     if (!std::isfinite(depth)) depth = 0;
     return {position, Orlo::SMeasure(depth, Orlo::UNIT_TYPE::METER)(unit)};
 }
 
 bool CViewMeasure::CanMeasure() const {
-    const SHDHeader* header = v_.document_.RawLine().GetHDFile().GetHeader();
+    const SHDHeader* header = v_.Document().RawLine().GetHDFile().GetHeader();
     if (header && (header->cmpVelocityAnalysis || header->cmpSurvey)) return false;
     return v_.Calibration().mode != 1;
 }
@@ -109,8 +109,8 @@ void CViewMeasure::Paint(QPainter& screen) {
         line_.bXor = false;
         return;
     }
-    if (!v_.pictureDrawn_ || line_.ptLast.x() < 0) return;
-    line_.colour = Orlo::ColourFromRef(v_.viewParam_.settings.cursorColor);
+    if (!v_.PictureDrawn() || line_.ptLast.x() < 0) return;
+    line_.colour = Orlo::ColourFromRef(v_.Settings().settings.cursorColor);
     CHost host(*this);
     Orlo::DrawMeasureLine(line_, &screen, host, nullptr, true);
 }
