@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "apps/line_viewer/app/vadro_view_app.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
@@ -38,6 +40,8 @@ inline CGprTrevan& AddLineWindow(CVadro_ViewApp& app, IChildFrameHost& host, CVa
     area.show();
     frame->show();
     frame->resize(800, 500);
+    // The first picture is prepared once the events of the showing are through, as in the program.
+    QCoreApplication::sendPostedEvents();
     return *view;
 }
 
@@ -61,6 +65,7 @@ protected:
         ASSERT_TRUE(document_->OnOpenDocument(header.string()));
         view_ = &AddLineWindow(app_, *this, *document_, area_, [](const SBox&) { return kBoxOk; });
         view_->viewport()->grab();
+        QCoreApplication::sendPostedEvents();
     }
 
     /// The client point of a trace and time as the view paints the interpretations.

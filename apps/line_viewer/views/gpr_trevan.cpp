@@ -115,8 +115,30 @@ void CGprTrevan::showEvent(QShowEvent* event) {
 void CGprTrevan::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     rcClient_ = viewport()->rect();
-    // The picture for the new size (the first image among it) is made now, so that the paint that
-    // follows puts on the screen what is ready.
+    // The picture for the new size (the first image among it) is prepared once the events of the resize
+    // are through; the paints meanwhile show the last one.
+    QueuePrepare();
+}
+
+bool CGprTrevan::event(QEvent* event) {
+    // Another screen may have another pixel ratio: the picture is prepared for it.
+    if (event->type() == QEvent::ScreenChangeInternal) QueuePrepare();
+    return CLineView::event(event);
+}
+
+void CGprTrevan::QueuePrepare() {
+    if (preparePending_) return;
+    preparePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            preparePending_ = false;
+            PreparePicture();
+        },
+        Qt::QueuedConnection);
+}
+
+void CGprTrevan::PreparePicture() {
     ComposePicture(viewport()->size());
     viewport()->update();
 }
@@ -502,6 +524,8 @@ void CGprTrevan::OnUpdate(CGprTrevan* sender, int hint, const CViewParam* settin
 }
 
 void CGprTrevan::OnDocumentUpdate(int hint, const QVariant& hintObject) {
+    // Whatever the document changed shows once the picture is prepared again.
+    QueuePrepare();
     switch (hint) {
         case DOC_HINT_SETTINGS: {
             if (!loaded_) return;
@@ -528,11 +552,16 @@ void CGprTrevan::ComposePicture(const QSize& size) {
     // The picture is composed again only when something it shows has changed; otherwise the one
     // composed last is put on the screen as it is.
     std::string key = PictureKey(size);
-    if (key != pictureKey_ || buffer_.size() != size) {
-        if (buffer_.size() != size) buffer_ = QImage(size, QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
+    if (key != pictureKey_ || buffer_.size() != pixels || buffer_.devicePixelRatio() != ratio) {
+        if (buffer_.size() != pixels || buffer_.devicePixelRatio() != ratio) {
+            buffer_ = QImage(pixels, QImage::Format_RGB32);
+            buffer_.setDevicePixelRatio(ratio);
+        }
         ++composes_;
         QPainter painter(&buffer_);
-        painter.fillRect(buffer_.rect(), Qt::white);
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
         pictureDrawn_ = !PrepareLayout(painter, QRect(QPoint(0, 0), size));
         if (pictureDrawn_) Draw(painter);
         painter.end();
@@ -541,12 +570,24 @@ void CGprTrevan::ComposePicture(const QSize& size) {
     }
 }
 
+bool CGprTrevan::PictureCurrent(const QSize& size) const {
+    return !buffer_.isNull() && buffer_.devicePixelRatio() == devicePixelRatioF() &&
+           buffer_.size() == (QSizeF(size) * devicePixelRatioF()).toSize() && PictureKey(size) == pictureKey_;
+}
+
 void CGprTrevan::paintEvent(QPaintEvent* event) {
     const QSize size = viewport()->size();
     if (size.isEmpty()) return;
-    ComposePicture(size);
+    // A paint only puts the prepared picture on the screen: one older than what the view shows now
+    // (a window moved, a render, a new size or pixel ratio) is prepared again after the paint, which
+    // shows the last one meanwhile.
+    if (!PictureCurrent(size)) QueuePrepare();
     QPainter screen(viewport());
-    screen.drawImage(0, 0, buffer_);
+    if (buffer_.isNull()) {
+        screen.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        return;
+    }
+    screen.drawImage(QPointF(0, 0), buffer_);
     // The interpretations go over the composed picture on every paint, so an edit shows at once without
     // composing the picture again. Only what the paint asked for: a move of the marks or the cross-hair
     // repaints their strips, not every shape.

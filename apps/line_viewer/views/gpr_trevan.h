@@ -249,6 +249,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -267,6 +268,12 @@ private:
     void Draw(QPainter& painter);
     /// Composes the picture of a view of `size` when what it shows changed since it was composed.
     void ComposePicture(const QSize& size);
+    /// The layout, the image and the picture are prepared once the events queued now are through
+    /// (several changes among them prepare once).
+    void QueuePrepare();
+    void PreparePicture();
+    /// The last composed picture is the one of the view as it is now, at `size` and the pixel ratio.
+    bool PictureCurrent(const QSize& size) const;
     /// The interpretations over the picture within `region` (and the data area).
     void PaintInterpretations(QPainter& painter, const QRegion& region);
     /// The line's extent in the display unit: a line of one trace spans half a step.
@@ -336,6 +343,7 @@ private:
     Orlo::CTraceMarks traceMarks_;
     CCursor cursor_;
     std::string pictureKey_;
+    bool preparePending_ = false;
     int pictureGeneration_ = 0;
     /// The mouse left the view since it last moved over it.
     bool rearmLeave_ = true;

@@ -83,6 +83,9 @@ protected:
     static CGprTrevan& ActiveView(CMainFrame& frame) {
         CGprTrevan* view = frame.ActiveLineView();
         EXPECT_NE(view, nullptr);
+        // The first paint asks for the picture, the second shows it with the interpretations over it.
+        view->viewport()->grab();
+        QCoreApplication::sendPostedEvents();
         view->viewport()->grab();
         return *view;
     }

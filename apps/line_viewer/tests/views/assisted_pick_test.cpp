@@ -74,6 +74,7 @@ protected:
         view_->SetInterpLink(std::move(link));
         commands_->FillInterpCombo(0);
         view_->viewport()->grab();
+        QCoreApplication::sendPostedEvents();
         workFolder_ = std::make_unique<Orlo::change_directory>(fixture_->WorkFolder().string());
     }
 
@@ -182,6 +183,7 @@ TEST_F(AssistedPick, ASmartPointLandsTheOffsetAboveTheBrightestSampleAndTheAssis
     const SProcessingSection& processing = view_->Settings().processing;
     EXPECT_TRUE(processing.backgroundSubtraction && processing.migration && processing.envelope);
     view_->viewport()->grab();
+    QCoreApplication::sendPostedEvents();
 
     // (The apex holds a point already: this click is on the diffraction's flank, away from it.)
     const double clickTrace = apexTrace - 8, clickSample = apexSample + 4;
@@ -211,6 +213,7 @@ TEST_F(AssistedPick, ASmartPointLandsTheOffsetAboveTheBrightestSampleAndTheAssis
     window.top.value = -8;
     view_->SetViewWindow(window);
     view_->viewport()->grab();
+    QCoreApplication::sendPostedEvents();
     const QPoint nearTop = view_->Picking().TraceSampleToPixel(apexTrace, -2);
     ASSERT_TRUE(view_->ImageRect().contains(nearTop));
     double topTrace = apexTrace, topSample = -2;

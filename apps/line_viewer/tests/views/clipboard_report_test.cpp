@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -129,6 +131,7 @@ protected:
         frame_.ChildFrames().at(line)->resize(800, 500);
         CGprTrevan& view = ViewOf(line);
         view.viewport()->grab();
+        QCoreApplication::sendPostedEvents();
         EXPECT_FALSE(view.ImageRect().isEmpty());
         return view;
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QComboBox>
 #include <QMdiArea>
 #include <QTest>
@@ -48,6 +50,7 @@ protected:
         frame_.MdiArea()->setActiveSubWindow(window);
         auto* view = qobject_cast<CGprTrevan*>(window->View());
         view->viewport()->grab();
+        QCoreApplication::sendPostedEvents();
         return *view;
     }
     /// A value of the line's settings file as it is on the disk.
@@ -214,6 +217,7 @@ TEST_F(GainCommands, TheLegendNamesTheGainWithTheValuesOfItsLevel) {
     ASSERT_NE(document, nullptr);
     auto& view = *qobject_cast<CGprTrevan*>(frame_.ChildFrameOf(document)->View());
     view.viewport()->grab();
+    QCoreApplication::sendPostedEvents();
 
     const struct {
         const char* code;
@@ -249,6 +253,7 @@ TEST_F(GainCommands, TheLegendNamesTheGainWithTheValuesOfItsLevel) {
     s.legend[6].shown = true;
     view.InvalidatePicture();
     view.viewport()->grab();
+    QCoreApplication::sendPostedEvents();
     EXPECT_NE(view.LegendText().indexOf("\tGain/Filter: \tDewow + Constant Gain (\tGain: \t20.00)"), -1)
         << view.LegendText().toStdString();
 }

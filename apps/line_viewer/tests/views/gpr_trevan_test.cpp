@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -203,7 +205,12 @@ protected:
         view->CreateCrossSection(true, true, true);
         return *view;
     }
-    static QImage Paint(CGprTrevan& view) { return view.viewport()->grab().toImage(); }
+    /// The view as the screen shows it once what its paint asked to prepare was prepared.
+    static QImage Paint(CGprTrevan& view) {
+        view.viewport()->grab();
+        QCoreApplication::sendPostedEvents();
+        return view.viewport()->grab().toImage();
+    }
 
     Orlo::Testing::PrivateHome home_;
     CVadro_ViewApp app_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QMdiArea>
 #include <QTest>
 #include <cmath>
@@ -66,7 +68,12 @@ protected:
         Paint(*view);
         return *view;
     }
-    static QImage Paint(CGprTrevan& view) { return view.viewport()->grab().toImage(); }
+    /// The view as the screen shows it once what its paint asked to prepare was prepared.
+    static QImage Paint(CGprTrevan& view) {
+        view.viewport()->grab();
+        QCoreApplication::sendPostedEvents();
+        return view.viewport()->grab().toImage();
+    }
     static void Drag(CGprTrevan& view, QPoint from, QPoint to) {
         QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
         QTest::mouseMove(view.viewport(), to);

@@ -1,10 +1,12 @@
 // A line view's paint shows what was prepared: painting it again and again opens no file of the line,
-// the settings or the project, runs no database statement and works out no processing level, from its
-// first paint on and after a change that renders anew.
+// the settings or the project, runs no database statement, works out no processing level and renders no
+// image, from its first paint on and after a change that renders anew or asks for a new picture.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <filesystem>
 #include <memory>
@@ -59,13 +61,15 @@ protected:
     }
 
     /// Paints the view `times` times under a probe; what the probe counted as opens, statements and
-    /// level computations.
+    /// level computations, and the images rendered meanwhile.
     std::vector<int> PaintUnderProbe(int times) {
         CPaintCount count(*view_->viewport());
+        const int renders = view_->RenderCount();
         Orlo::Testing::CPaintProbe probe(folders_);
         for (int i = 0; i < times; ++i) view_->viewport()->grab();
         EXPECT_EQ(count.paints, times);
-        return {probe.FileOpens(), probe.Statements(), probe.LevelComputations()};
+        return {probe.FileOpens(), probe.Statements(), probe.LevelComputations(),
+                view_->RenderCount() - renders};
     }
 
     std::vector<std::filesystem::path> folders_;
@@ -73,18 +77,37 @@ protected:
 };
 
 TEST_F(LineViewPaintProbe, PaintsFromTheFirstOnShowWhatWasPrepared) {
-    EXPECT_EQ(PaintUnderProbe(100), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(PaintUnderProbe(100), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_GT(view_->RenderCount(), 0);
     EXPECT_FALSE(view_->ViewImage().isNull());
 }
 
 TEST_F(LineViewPaintProbe, AChangeRendersBeforeThePaints) {
-    EXPECT_EQ(PaintUnderProbe(1), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(PaintUnderProbe(1), (std::vector<int>{0, 0, 0, 0}));
     const int renders = view_->RenderCount();
     view_->OnCommand(ID_ZOOM_OUT);
     view_->OnCommand(ID_ZOOM_OUT);
     EXPECT_GT(view_->RenderCount(), renders);
-    EXPECT_EQ(PaintUnderProbe(100), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(PaintUnderProbe(100), (std::vector<int>{0, 0, 0, 0}));
+}
+
+// A change of the settings and a change of the screen's pixel ratio ask for a new picture: it is prepared
+// once the events are through, never by the paints, which show the last picture meanwhile.
+TEST_F(LineViewPaintProbe, ASettingOrAPixelRatioChangeIsPreparedOutsideThePaints) {
+    EXPECT_EQ(PaintUnderProbe(1), (std::vector<int>{0, 0, 0, 0}));
+    const QImage before = view_->viewport()->grab().toImage();
+    const int composes = view_->ComposeCount();
+    view_->Commands().Gain().StepSensitivity(false, true, false);
+    QEvent screenChange(QEvent::ScreenChangeInternal);
+    QCoreApplication::sendEvent(view_, &screenChange);
+    EXPECT_EQ(PaintUnderProbe(100), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(view_->ComposeCount(), composes);
+    EXPECT_EQ(view_->viewport()->grab().toImage(), before);
+    // The queued prepare composes the new picture once; the paints after it show it.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view_->ComposeCount(), composes + 1);
+    EXPECT_EQ(PaintUnderProbe(100), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_NE(view_->viewport()->grab().toImage(), before);
 }
 
 }  // namespace

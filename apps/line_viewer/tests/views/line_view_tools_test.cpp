@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -67,7 +69,12 @@ protected:
         view->Settings().settings.currentVelocity.Set(0.1, Orlo::UNIT_TYPE::METER);
         return *view;
     }
-    static QImage Paint(CGprTrevan& view) { return view.viewport()->grab().toImage(); }
+    /// The view as the screen shows it once what its paint asked to prepare was prepared.
+    static QImage Paint(CGprTrevan& view) {
+        view.viewport()->grab();
+        QCoreApplication::sendPostedEvents();
+        return view.viewport()->grab().toImage();
+    }
     static void Mouse(CGprTrevan& view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
