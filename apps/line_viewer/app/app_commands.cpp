@@ -138,7 +138,7 @@ void CAppCommands::OnOpenAllLines() {
 void CAppCommands::OnCloseAllLines() {
     const std::vector<CVadro_ViewDoc*> documents = app_.GetAllDocuments();
     for (auto document = documents.rbegin(); document != documents.rend(); ++document)
-        if (CChildFrame* child = frame_.ChildFrameOf(*document)) child->close();
+        frame_.CloseLine(*document);
 }
 
 void CAppCommands::OnExportAllLines() {

@@ -506,8 +506,43 @@ CChildFrame* CMainFrame::ChildFrameOf(const CVadro_ViewDoc* document) const {
     return nullptr;
 }
 
+std::vector<CChildFrame*> CMainFrame::ChildFramesOf(const CVadro_ViewDoc* document) const {
+    std::vector<CChildFrame*> frames;
+    for (CChildFrame* frame : ChildFrames())
+        if (document && frame->Document() == document) frames.push_back(frame);
+    return frames;
+}
+
 void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
     if (ChildFrameOf(&document)) return;
+    CChildFrame* frame = MakeLineWindow(document);
+    // Where the line's settings keep the window; two thirds of the area the first time.
+    if (!frame->RestorePlacement(mdiArea_->viewport()->rect()) && !mdiArea_->viewport()->size().isEmpty())
+        frame->resize(mdiArea_->viewport()->size() * 2 / 3);
+    frame->show();
+    ShowMenus();
+}
+
+CChildFrame* CMainFrame::NewLineWindow() {
+    auto* active = qobject_cast<CChildFrame*>(mdiArea_->activeSubWindow());
+    if (!active && !ChildFrames().empty()) active = qobject_cast<CChildFrame*>(mdiArea_->currentSubWindow());
+    CVadro_ViewDoc* document = active ? active->Document() : nullptr;
+    if (!document) return nullptr;
+    CChildFrame* frame = MakeLineWindow(*document);
+    // Beside the window it was opened from, the size it has.
+    const QRect from = active->isMaximized() || active->isMinimized() ? active->NormalRect() : active->geometry();
+    frame->setGeometry(from.translated(24, 24));
+    frame->show();
+    mdiArea_->setActiveSubWindow(frame);
+    ShowMenus();
+    return frame;
+}
+
+void CMainFrame::CloseLine(CVadro_ViewDoc* document) {
+    for (CChildFrame* frame : ChildFramesOf(document)) frame->close();
+}
+
+CChildFrame* CMainFrame::MakeLineWindow(CVadro_ViewDoc& document) {
     auto* frame = new CChildFrame(document, *this);
     SViewFileContext context;
     context.ini = &app_.Ini();
@@ -544,14 +579,15 @@ void CMainFrame::AddLineWindow(CVadro_ViewDoc& document) {
             line->UpdateAllViews(hint, QVariant::fromValue(static_cast<QObject*>(sender)));
     });
     mdiArea_->addSubWindow(frame);
-    // Where the line's settings keep the window; two thirds of the area the first time.
-    if (!frame->RestorePlacement(mdiArea_->viewport()->rect()) && !mdiArea_->viewport()->size().isEmpty())
-        frame->resize(mdiArea_->viewport()->size() * 2 / 3);
-    frame->show();
-    ShowMenus();
+    return frame;
 }
 
 void CMainFrame::LineWindowClosed(CVadro_ViewDoc* document) {
+    // The line stays open while another window shows it.
+    if (document && ChildFrameOf(document)) {
+        ShowMenus();
+        return;
+    }
     if (const auto window = headerWindows_.find(document); window != headerWindows_.end()) {
         delete window->second.data();
         headerWindows_.erase(window);
@@ -711,8 +747,13 @@ bool CMainFrame::OnCommand(int id) {
         case kIdWindowArrange:
             ArrangeIcons();
             return true;
+        case kIdWindowNew:
+            NewLineWindow();
+            return true;
         case kIdWindowCloseCurrent:
-            if (QMdiSubWindow* window = mdiArea_->activeSubWindow()) window->close();
+            // The line closes, every window on it.
+            if (auto* window = qobject_cast<CChildFrame*>(mdiArea_->activeSubWindow()))
+                CloseLine(window->Document());
             return true;
         case kIdAppExit:
             close();
@@ -771,6 +812,9 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
         case kIdWindowArrange:
         case kIdWindowCloseCurrent:
             state.enabled = !ChildFrames().empty();
+            return true;
+        case kIdWindowNew:
+            state.enabled = ActiveDocument() != nullptr;
             return true;
         case kIdAppExit:
             return true;

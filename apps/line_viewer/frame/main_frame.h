@@ -100,7 +100,15 @@ public:
     std::vector<CChildFrame*> ChildFrames() const;
     /// The view of the active line window; none without one.
     CGprTrevan* ActiveLineView() const;
+    /// The first window on the line; none when it has none.
     CChildFrame* ChildFrameOf(const CVadro_ViewDoc* document) const;
+    /// Every window on the line, in the MDI area's order.
+    std::vector<CChildFrame*> ChildFramesOf(const CVadro_ViewDoc* document) const;
+    /// Window > New: one more window on the active line, with its own zoom and scroll, showing the same
+    /// document; none without an active line.
+    CChildFrame* NewLineWindow();
+    /// Closes the line: every window on it (the document goes with the last).
+    void CloseLine(CVadro_ViewDoc* document);
 
     /// Adds or removes the interpretation menus as the project is open or not.
     void UpdateInterpretationMenus();
@@ -150,6 +158,8 @@ private:
     void CreateStatusBar();
     /// The window of a line the application opened.
     void AddLineWindow(CVadro_ViewDoc& document);
+    /// A window on the line, its view set up and connected to the main window.
+    CChildFrame* MakeLineWindow(CVadro_ViewDoc& document);
     /// Shows the menus of a line window when one is open, else those without.
     void ShowMenus();
     void OnChannelMessage(const Orlo::Ipc::ChannelMessage& message,

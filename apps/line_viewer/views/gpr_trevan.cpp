@@ -89,6 +89,8 @@ CGprTrevan::CGprTrevan(CChildFrame& frame, CVadro_ViewDoc& document, SViewFileCo
     loaded_ = LoadSettings();
     buildRequested_ = loaded_;
     connect(&document_, &Orlo::Ui::CDocument::updated, this, &CGprTrevan::OnDocumentUpdate);
+    // The line closes before its windows are gone (they are deleted once their events are through).
+    connect(&document_, &QObject::destroyed, this, [this] { documentGone_ = true; });
 }
 
 CGprTrevan::~CGprTrevan() = default;
@@ -139,6 +141,7 @@ void CGprTrevan::QueuePrepare() {
 }
 
 void CGprTrevan::PreparePicture() {
+    if (documentGone_) return;
     ComposePicture(viewport()->size());
     viewport()->update();
 }
@@ -577,7 +580,7 @@ bool CGprTrevan::PictureCurrent(const QSize& size) const {
 
 void CGprTrevan::paintEvent(QPaintEvent* event) {
     const QSize size = viewport()->size();
-    if (size.isEmpty()) return;
+    if (size.isEmpty() || documentGone_) return;
     // A paint only puts the prepared picture on the screen: one older than what the view shows now
     // (a window moved, a render, a new size or pixel ratio) is prepared again after the paint, which
     // shows the last one meanwhile.

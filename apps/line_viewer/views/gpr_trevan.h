@@ -344,6 +344,8 @@ private:
     CCursor cursor_;
     std::string pictureKey_;
     bool preparePending_ = false;
+    /// The document went (the line closed) before the window: nothing of it is shown or read again.
+    bool documentGone_ = false;
     int pictureGeneration_ = 0;
     /// The mouse left the view since it last moved over it.
     bool rearmLeave_ = true;

@@ -172,6 +172,72 @@ TEST_F(LineWindows, AnEditLeftByAClosedWindowIsWrittenBeforeTheSaveRequestIsAnsw
     }
 }
 
+// Window > New opens a second window on the active line: its own zoom and scroll over the same document,
+// so a point placed in one and a gain step made in one show in the other; a window closed alone leaves
+// the line open, and closing the line closes every window on it.
+TEST_F(LineWindows, WindowNewShowsTheSameLineInASecondWindowThatClosesWithTheLine) {
+    const fs::path work = Project({"A"}, Testing::kCurrentLayout);
+    ModalScript script;
+    CVadro_ViewApp app;
+    CMainFrame frame(app, "trevan_under_test");
+    frame.show();
+    ASSERT_TRUE(app.InitInstance(Options(work, {"A"}, Testing::kCurrentLayout)));
+    NewInterpretation(frame, "fresh", "Point");
+    CGprTrevan& first = ActiveView(frame);
+    frame.Commands().UpdateAll();
+    ASSERT_TRUE(Enabled(frame, kIdWindowNew));
+    ASSERT_TRUE(frame.Commands().Execute(kIdWindowNew));
+    ASSERT_EQ(frame.ChildFrames().size(), 2u);
+    CGprTrevan& second = ActiveView(frame);
+    ASSERT_NE(&second, &first);
+    EXPECT_EQ(&second.Document(), &first.Document());
+    EXPECT_EQ(app.GetAllDocuments().size(), 1u);
+
+    const auto shown = [](CGprTrevan& view) {
+        view.viewport()->grab();
+        QCoreApplication::sendPostedEvents();
+        return view.viewport()->grab().toImage();
+    };
+
+    // A point placed in the first window is drawn in the second.
+    const QImage beforePoint = shown(second);
+    frame.MdiArea()->setActiveSubWindow(frame.ChildFrames().front());
+    ASSERT_EQ(first.ViewMode(), VIEW_MODE_INTERPRETATION);
+    Click(first, 30, 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(first.HasUnsavedChanges());
+    const QImage withPoint = shown(second);
+    EXPECT_NE(withPoint, beforePoint);
+
+    // Each window zooms and scrolls by itself.
+    second.OnCommand(ID_ZOOM_IN);
+    EXPECT_NE(second.GetViewWindow().position.x, first.GetViewWindow().position.x);
+    EXPECT_NE(shown(second), withPoint);
+
+    // A gain step made in one window renders the other anew with it, and its picture is composed again.
+    const int renders = second.RenderCount();
+    const int composes = second.ComposeCount();
+    const int sensitivity = first.Settings().settings.sensitivity;
+    first.Commands().Gain().StepSensitivity(sensitivity < 50, true, false);
+    EXPECT_NE(second.Settings().settings.sensitivity, sensitivity);
+    EXPECT_GT(second.RenderCount(), renders);
+    shown(second);
+    EXPECT_EQ(second.ComposeCount(), composes + 1);
+
+    // One window closed alone leaves the line in the other; Window > New again, then the line closes.
+    frame.ChildFrames().back()->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame.ChildFrames().size(), 1u);
+    EXPECT_EQ(app.GetAllDocuments().size(), 1u);
+    frame.MdiArea()->setActiveSubWindow(frame.ChildFrames().front());
+    ASSERT_TRUE(frame.Commands().Execute(kIdWindowNew));
+    ASSERT_EQ(frame.ChildFrames().size(), 2u);
+    ASSERT_TRUE(frame.Commands().Execute(kIdWindowCloseCurrent));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.ChildFrames().empty());
+    EXPECT_TRUE(app.GetAllDocuments().empty());
+}
+
 // The project manager packs the database as soon as every viewer has answered its save request "done":
 // the answer waits for a write even when no window is marked and the changed flag is clear, for a change
 // that only the database's own caches hold.
@@ -428,9 +494,8 @@ TEST_F(LineWindows, TheBracketsStepTheSensitivityAndThePointAndSlashTheContrast)
 }
 
 /// Commands no reachable state enables: the README lists them as left out on purpose.
-const std::set<int> kLeftOut = {
-    57648,  // Window > New: one window per line
-};
+// None today: every command has a state it is enabled in.
+const std::set<int> kLeftOut = {};
 
 TEST_F(LineWindows, EveryCommandOfTheMenusAndToolbarsIsEnabledInSomeStateOrLeftOutOnPurpose) {
     std::set<int> ids;
