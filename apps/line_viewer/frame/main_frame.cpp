@@ -530,7 +530,8 @@ CChildFrame* CMainFrame::NewLineWindow() {
     if (!document) return nullptr;
     CChildFrame* frame = MakeLineWindow(*document);
     // Beside the window it was opened from, the size it has.
-    const QRect from = active->isMaximized() || active->isMinimized() ? active->NormalRect() : active->geometry();
+    const QRect from =
+        active->isMaximized() || active->isMinimized() ? active->NormalRect() : active->geometry();
     frame->setGeometry(from.translated(24, 24));
     frame->show();
     mdiArea_->setActiveSubWindow(frame);

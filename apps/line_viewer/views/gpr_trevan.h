@@ -13,8 +13,8 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
-#include <QVariant>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <cstdint>
 #include <functional>

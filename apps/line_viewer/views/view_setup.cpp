@@ -86,8 +86,7 @@ bool CViewSetup::Compatible(const CViewParam& other) const {
 void CViewSetup::AdoptSettings(const CViewParam& other, bool reexpressBottom) {
     const SHDHeader* header = v_.Display().GetSourceLineHDHeader();
     if (!header) return;
-    if (reexpressBottom)
-        ReexpressBottom(other.settings.currentVelocity);
+    if (reexpressBottom) ReexpressBottom(other.settings.currentVelocity);
     CViewParam adopted = v_.Settings();
     CViewParam::Assign(adopted, other, false);
     CViewParam::ComputeLimits(*header, adopted, &other);

@@ -48,13 +48,11 @@ protected:
         area_.show();
         // The main window passes each view's hints to the views.
         for (CGprTrevan* view : views_)
-            QObject::connect(
-                view, &CGprTrevan::Hint, view,
-                [this](CGprTrevan* sender, int hint) {
-                    for (CGprTrevan* target : views_)
-                        target->Document().UpdateAllViews(hint,
-                                                          QVariant::fromValue(static_cast<QObject*>(sender)));
-                });
+            QObject::connect(view, &CGprTrevan::Hint, view, [this](CGprTrevan* sender, int hint) {
+                for (CGprTrevan* target : views_)
+                    target->Document().UpdateAllViews(hint,
+                                                      QVariant::fromValue(static_cast<QObject*>(sender)));
+            });
     }
 
     SViewFileContext Context() {

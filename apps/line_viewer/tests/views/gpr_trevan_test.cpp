@@ -798,12 +798,10 @@ TEST_F(LineView, LinkedViewsFollowEachOtherInTheirOwnUnitsAndOnlyOnARealChange) 
     SViewShared shared;
     for (CGprTrevan* view : {&metres, &feet}) {
         view->SetShared(&shared);
-        QObject::connect(
-            view, &CGprTrevan::Hint, view,
-            [&](CGprTrevan* sender, int hint) {
-                for (CGprTrevan* other : {&metres, &feet})
-                    other->Document().UpdateAllViews(hint, QVariant::fromValue(static_cast<QObject*>(sender)));
-            });
+        QObject::connect(view, &CGprTrevan::Hint, view, [&](CGprTrevan* sender, int hint) {
+            for (CGprTrevan* other : {&metres, &feet})
+                other->Document().UpdateAllViews(hint, QVariant::fromValue(static_cast<QObject*>(sender)));
+        });
     }
     Paint(metres);
     Paint(feet);

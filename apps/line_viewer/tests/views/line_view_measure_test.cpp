@@ -50,12 +50,10 @@ protected:
         EXPECT_TRUE(document.OnOpenDocument((home_ / (name + ".HD")).string()));
         auto* view = &AddLineWindow(app_, *this, document, area_);
         view->SetShared(&shared_);
-        QObject::connect(
-            view, &CGprTrevan::Hint, view,
-            [this](CGprTrevan* sender, int hint) {
-                for (CGprTrevan* other : views_)
-                    other->Document().UpdateAllViews(hint, QVariant::fromValue(static_cast<QObject*>(sender)));
-            });
+        QObject::connect(view, &CGprTrevan::Hint, view, [this](CGprTrevan* sender, int hint) {
+            for (CGprTrevan* other : views_)
+                other->Document().UpdateAllViews(hint, QVariant::fromValue(static_cast<QObject*>(sender)));
+        });
         views_.push_back(view);
         // The first paint loads the settings; the grey map never shows the line's red.
         Paint(*view);

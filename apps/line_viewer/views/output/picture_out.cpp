@@ -30,7 +30,8 @@ bool CPictureOut::Export(const std::string& fileName) {
     // A view with no area exports nothing and says nothing.
     if (image.isNull()) return false;
     if (Orlo::WriteImage(image, fileName, ExportFormatFor(fileName))) return true;
-    if (v_.FileContext().boxes) v_.FileContext().boxes(SBox{"Problem saving file", "Error", EBoxIcon::kInformation});
+    if (v_.FileContext().boxes)
+        v_.FileContext().boxes(SBox{"Problem saving file", "Error", EBoxIcon::kInformation});
     return false;
 }
 

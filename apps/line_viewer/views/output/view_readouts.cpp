@@ -36,8 +36,9 @@ std::string CViewReadouts::At(const QPoint& point) {
     const bool topo = v_.Settings().processing.applyTopo || header->topographyShifted;
     std::string text = QString::asprintf("Pos(%s):%.*f", unitName.c_str(), 3, position).toStdString();
     if (topo) {
-        const double elevation = InterpolateElevation(point.y(), v_.ImageRect().top(), v_.ImageRect().bottom(),
-                                                      v_.GetViewWindow().elevation.x, v_.GetViewWindow().elevation.y);
+        const double elevation =
+            InterpolateElevation(point.y(), v_.ImageRect().top(), v_.ImageRect().bottom(),
+                                 v_.GetViewWindow().elevation.x, v_.GetViewWindow().elevation.y);
         text += " Elev(" + Orlo::CMeasure::UnitToString(v_.GetViewWindow().elevation.units) +
                 "):" + Orlo::FormatPaddedNumber(false, elevation, 3, 0) + " Time(" + timeName +
                 "):" + Orlo::FormatPaddedNumber(false, v, 2, width) + " ";

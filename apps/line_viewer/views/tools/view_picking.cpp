@@ -116,7 +116,8 @@ QPoint CViewPicking::TraceSampleToPixel(double trace, double sample) const {
     // down; a point placed at this pixel is read back at the same trace and sample.
     const double first = v_.TraceIndexAt(v_.GetViewWindow().position.x),
                  last = v_.TraceIndexAt(v_.GetViewWindow().position.y);
-    const double top = v_.WindowTime(v_.GetViewWindow().top), bottom = v_.WindowTime(v_.GetViewWindow().bottom);
+    const double top = v_.WindowTime(v_.GetViewWindow().top),
+                 bottom = v_.WindowTime(v_.GetViewWindow().bottom);
     const double kx = last != first ? v_.ImageRect().width() / (last - first) : 1;
     const double ky = bottom != top ? v_.ImageRect().height() / (bottom - top) : 1;
     const double time = v_.Conversions().SampleIdx2Time(sample, v_.Settings().processing.applyTopo);
