@@ -547,6 +547,8 @@ void CGprTrevan::OnDocumentUpdate(int hint, const QVariant& hintObject) {
     auto* sender = qobject_cast<CGprTrevan*>(hintObject.value<QObject*>());
     const bool settingsHint = hint == HINT_PREVIEW_SETTINGS || hint == HINT_APPLY_SETTINGS ||
                               hint == HINT_WITHDRAW_PREVIEW || hint == HINT_SETTINGS_OF_SURVEY;
+    // Another window on this line offers the settings it already shares with this one.
+    if (settingsHint && sender && sender != this && &sender->Document() == &document_) return;
     OnUpdate(sender, hint, settingsHint && sender ? &sender->Document().OfferedSettings() : nullptr);
 }
 
