@@ -71,11 +71,12 @@ struct SOpenViews {
             view->Settings().settings.colourMap = "bone.cmp";
             view->Settings().settings.colorMap = true;
             view->CreateCrossSection(true, true, true);
+            // As the frame passes a view's hints on: each open line's document tells its own windows.
             QObject::connect(view, &Trevan::CGprTrevan::Hint, view,
-                             [this](Trevan::CGprTrevan* sender, int hint,
-                                    const std::shared_ptr<const Trevan::CViewParam>& p) {
+                             [this](Trevan::CGprTrevan* sender, int hint) {
                                  for (Trevan::CGprTrevan* target : views)
-                                     target->OnUpdate(sender, hint, p.get());
+                                     target->Document().UpdateAllViews(
+                                         hint, QVariant::fromValue(static_cast<QObject*>(sender)));
                              });
             frames.push_back(frame);
             views.push_back(view);

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/line_viewer/commands/line_commands.h"
+#include "apps/line_viewer/document/commands/line_commands.h"
 #include "apps/line_viewer/frame/line_view.h"
 #include "apps/line_viewer/settings/colour_map_rep.h"
 #include "apps/line_viewer/settings/display_processing.h"

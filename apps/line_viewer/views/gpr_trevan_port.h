@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 
-#include "apps/line_viewer/commands/line_commands.h"
 #include "apps/line_viewer/dialogs/time_shift_setting_dlg.h"
+#include "apps/line_viewer/document/commands/line_commands.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/frame/child_frame.h"
 #include "apps/line_viewer/views/gpr_trevan.h"

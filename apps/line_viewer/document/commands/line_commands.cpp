@@ -2,7 +2,7 @@
 // tools and windows) or are small: the display switches, time zero, navigation, the picture out,
 // picking and the settings dialog.
 
-#include "apps/line_viewer/commands/line_commands.h"
+#include "apps/line_viewer/document/commands/line_commands.h"
 
 #include <algorithm>
 

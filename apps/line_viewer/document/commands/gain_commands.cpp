@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "apps/line_viewer/commands/line_commands.h"
+#include "apps/line_viewer/document/commands/line_commands.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "apps/viewer_common/core/general_helpers.h"
