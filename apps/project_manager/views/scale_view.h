@@ -169,7 +169,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    friend class CScaleTics;
     int placement_ = kAbove;
     std::unique_ptr<CScaleTics> tics_;
     QPoint cursorMark_{-1, -1};
