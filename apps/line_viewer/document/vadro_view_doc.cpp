@@ -109,6 +109,10 @@ void CVadro_ViewDoc::SetPathName(const std::string& /*name*/, bool /*addToRecent
     Orlo::Ui::CDocument::SetTitle(QString::fromStdString(title_));
 }
 
+void CVadro_ViewDoc::SetPathName(const QString& path) {
+    SetPathName(path.toStdString());
+}
+
 void CVadro_ViewDoc::SetTitle(const char* title) {
     if (!title) return;
     title_ = title;

@@ -91,8 +91,9 @@ public:
     /// Adds the line's estimate to the reserve when the budget allows; false (shown) when not.
     bool ReserveMemory(const std::string& linePath);
 
-    /// The document's path is always its line path, whatever name it is given.
+    /// The document's path is always its line path, whatever name it is given, through either door.
     void SetPathName(const std::string& name, bool addToRecent = false);
+    void SetPathName(const QString& path) override;
     using Orlo::Ui::CDocument::SetTitle;
     const std::string& GetPathName() const { return linePath_; }
     /// A null title keeps the one there is.

@@ -164,7 +164,9 @@ TEST_F(ViewDoc, TitlesByMode) {
     doc.SetTitle("shown");
     doc.SetTitle(nullptr);
     EXPECT_EQ(doc.GetDisplayTitle(3), "shown");
-    doc.SetPathName("/elsewhere/other");
+    doc.SetPathName(std::string("/elsewhere/other"));
+    EXPECT_EQ(doc.GetPathName(), stem.string());
+    doc.SetPathName(QStringLiteral("/elsewhere/other"));
     EXPECT_EQ(doc.GetPathName(), stem.string());
 }
 
