@@ -1,5 +1,8 @@
 #include "apps/line_viewer/document/vadro_view_doc.h"
 
+#include <vector>
+
+#include "apps/viewer_common/paint/ini_access.h"
 #include "container/qrb.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/stored_path.h"
@@ -151,8 +154,17 @@ namespace {
 /// through the host.
 bool WriteSettingsFile(IDocumentHost& host, const CViewParam& settings, const SViewFileContext& context,
                        const std::string& file) {
-    if (settings.Save(context, file) == 1) return true;
-    host.ShowBox({"Unable to write the line's settings file:\n" + file, "Error", EBoxIcon::kWarning});
+    const bool written = settings.Save(context, file) == 1;
+    // The settings-file access keeps a failed write for its owner unless a reporter of the program's
+    // shows it at once: the document tells its host, in the words of the file's own box.
+    const std::vector<Orlo::SIniFailure> failures =
+        context.ini ? context.ini->TakeFailures() : std::vector<Orlo::SIniFailure>{};
+    for (const Orlo::SIniFailure& failure : failures)
+        host.ShowBox(
+            {failure.text, failure.title, failure.warning ? EBoxIcon::kWarning : EBoxIcon::kInformation});
+    if (written && failures.empty()) return true;
+    if (failures.empty())
+        host.ShowBox({"Unable to write the line's settings file:\n" + file, "Error", EBoxIcon::kWarning});
     return false;
 }
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "apps/line_viewer/document/commands/interp_command_ids.h"
 #include "apps/line_viewer/document/vadro_view_doc.h"
-#include "apps/line_viewer/interp/interp_commands.h"
 #include "apps/line_viewer/settings/display_processing.h"
 #include "utils/core/units/numeric.h"
 

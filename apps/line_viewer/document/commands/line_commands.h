@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "apps/line_viewer/settings/view_param.h"
-#include "platform/ui/command_router.h"
 #include "platform/ui/model/command_target.h"
 #include "utils/core/units/measure.h"
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <cerrno>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/synthetic/synthetic_line.h"
 #include "utils/core/orlo_error.h"
+#include "utils/files/saves/save_seams.h"
 
 namespace Trevan {
 namespace {
@@ -215,6 +217,18 @@ TEST_F(ViewDoc, OwnsTheLinesSettingsAndTellsItsWindows) {
     EXPECT_EQ(again.Settings().settings.sensitivity, chosen);
     EXPECT_EQ(again.Settings().settings.contrast, 12);
     EXPECT_TRUE(host_.shown.empty());
+
+    // A save that fails (a full disk) reaches the host as an error with the system's reason, and the file
+    // keeps what it held.
+    const std::string before = Orlo::Testing::ReadFileBytes(stem.string() + ".ini");
+    again.Settings().settings.sensitivity = chosen == 37 ? 38 : 37;
+    {
+        const Orlo::CScopedSaveFaults full(1000, ENOSPC);
+        EXPECT_FALSE(again.SaveSettings());
+    }
+    ASSERT_FALSE(host_.shown.empty());
+    EXPECT_NE(host_.shown.front().find("No space left"), std::string::npos) << host_.shown.front();
+    EXPECT_EQ(Orlo::Testing::ReadFileBytes(stem.string() + ".ini"), before);
 }
 
 }  // namespace
