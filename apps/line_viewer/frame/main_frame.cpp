@@ -41,6 +41,7 @@
 #include "apps/line_viewer/views/gpr_trevan.h"
 #include "apps/viewer_common/core/file_version_info.h"
 #include "apps/viewer_common/paint/drawn_icon.h"
+#include "apps/viewer_common/widgets/tile_windows.h"
 #include "container/qrb.h"
 #include "database/core/interp_database.h"
 #include "dialogs/modal_run.h"
@@ -832,24 +833,10 @@ bool CMainFrame::OnUpdateCommand(int id, Orlo::Ui::SCommandState& state) {
 }
 
 void CMainFrame::TileLineWindows(bool columns) {
-    std::vector<CChildFrame*> frames;
+    std::vector<QMdiSubWindow*> frames;
     for (CChildFrame* frame : ChildFrames())
         if (!frame->isMinimized()) frames.push_back(frame);
-    if (frames.empty()) return;
-    const QRect area = mdiArea_->viewport()->rect();
-    const int n = static_cast<int>(frames.size());
-    for (int i = 0; i < n; ++i) {
-        CChildFrame* frame = frames[static_cast<std::size_t>(i)];
-        if (frame->isMaximized()) frame->showNormal();
-        // Each takes its share of the area; the last takes what rounding left.
-        if (columns) {
-            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
-            frame->setGeometry(left, 0, right - left, area.height());
-        } else {
-            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
-            frame->setGeometry(0, top, area.width(), bottom - top);
-        }
-    }
+    Orlo::TileWindows(frames, mdiArea_->viewport()->size(), columns);
 }
 
 void CMainFrame::ArrangeIcons() {

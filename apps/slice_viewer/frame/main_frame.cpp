@@ -20,6 +20,7 @@
 #include "apps/slice_viewer/dialogs/about_dlg.h"
 #include "apps/slice_viewer/frame/child_frame.h"
 #include "apps/viewer_common/paint/drawn_icon.h"
+#include "apps/viewer_common/widgets/tile_windows.h"
 #include "dialogs/dialogs/contact_dlg.h"
 #include "dialogs/modal_run.h"
 #include "platform/ui/themed_icons.h"
@@ -457,22 +458,8 @@ void CMainFrame::TileWindows(bool sideBySide) {
         mdiArea_->subWindowList(sideBySide ? QMdiArea::CreationOrder : QMdiArea::ActivationHistoryOrder);
     for (QMdiSubWindow* window : windows)
         if (window->isVisible() && !window->isMinimized()) shown.push_back(window);
-    if (shown.empty()) return;
     if (!sideBySide) std::reverse(shown.begin(), shown.end());
-    const QSize area = mdiArea_->viewport()->size();
-    const int n = int(shown.size());
-    for (int i = 0; i < n; ++i) {
-        QMdiSubWindow* window = shown[std::size_t(i)];
-        window->showNormal();
-        // Each takes its share of the area; the last takes what rounding left.
-        if (sideBySide) {
-            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
-            window->setGeometry(left, 0, right - left, area.height());
-        } else {
-            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
-            window->setGeometry(0, top, area.width(), bottom - top);
-        }
-    }
+    Orlo::TileWindows(shown, mdiArea_->viewport()->size(), sideBySide);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
