@@ -33,6 +33,23 @@ void Put(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+/// Reads the slice viewer's view and processing settings from `file` as a grid opening does (with the
+/// program font when `withFont`), then works out the slice thickness from them.
+void ReadSettings(const fs::path& file, bool withFont) {
+    Orlo::INIAccess ini;
+    ini.Initialize(file.string(), withFont);
+    Orlo::Kordel::CIniSettingsFile settingsFile(ini);
+    Orlo::Kordel::SDRNSettings settings;
+    int maxName = 0;
+    Orlo::CJqlSettingsBlock_V110 acquisition;
+    acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
+    acquisition.frequency = 250.0;
+    Orlo::Kordel::LoadViewSettingsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(), maxName);
+    Orlo::Kordel::LoadProcessParamsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
+                                           &acquisition);
+    Orlo::Kordel::CalculateOptimumSliceThickness(settings, &acquisition);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -42,20 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (const char* dir = std::getenv("ORLO_FUZZ_SEED_DIR")) {
         // What a fresh file fills itself with on a first read.
         const fs::path fresh = Dir() / "fresh.ini";
-        {
-            Orlo::INIAccess ini;
-            ini.Initialize(fresh.string(), false);
-            Orlo::Kordel::CIniSettingsFile settingsFile(ini);
-            Orlo::Kordel::SDRNSettings settings;
-            int maxName = 0;
-            Orlo::CJqlSettingsBlock_V110 acquisition;
-            acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
-            acquisition.frequency = 250.0;
-            Orlo::Kordel::LoadViewSettingsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
-                                                  maxName);
-            Orlo::Kordel::LoadProcessParamsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
-                                                   &acquisition);
-        }
+        ReadSettings(fresh, false);
         std::ifstream in(fresh, std::ios::binary);
         Put(fs::path(dir) / "seed_fresh", std::string(std::istreambuf_iterator<char>(in), {}));
         Put(fs::path(dir) / "seed_odd",
@@ -71,19 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try {
-        Orlo::INIAccess ini;
-        ini.Initialize(file.string(), true);
-        Orlo::Kordel::CIniSettingsFile settingsFile(ini);
-        Orlo::Kordel::SDRNSettings settings;
-        int maxName = 0;
-        Orlo::CJqlSettingsBlock_V110 acquisition;
-        acquisition.stepSize = Orlo::SMeasure(0.05, Orlo::UNIT_TYPE::METER);
-        acquisition.frequency = 250.0;
-        Orlo::Kordel::LoadViewSettingsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
-                                              maxName);
-        Orlo::Kordel::LoadProcessParamsFromIni(settingsFile, settings, Orlo::Testing::FuzzSettingsGrid(),
-                                               &acquisition);
-        Orlo::Kordel::CalculateOptimumSliceThickness(settings, &acquisition);
+        ReadSettings(file, true);
     } catch (const Orlo::CError&) {
     } catch (const std::bad_alloc&) {
     }
