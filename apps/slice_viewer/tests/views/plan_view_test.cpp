@@ -48,6 +48,26 @@ protected:
         QObject::connect(doc_, &CDRNDoc::updated,
                          [this](int hint, const QVariant&) { hints_.push_back(hint); });
     }
+    /// The program started on five lines a metre apart with a target buried under lines `first` to
+    /// `last`, 1.4 m to 2.6 m along and in samples kTargetTop to kTargetBottom; neither migration nor the
+    /// lines' mean traces may carry it into other places or slices.
+    static constexpr int kTargetTop = 70, kTargetBottom = 95;
+    void StartWithTargetUnder(int first, int last) {
+        Grid grid;
+        for (int k = 0; k < 5; ++k)
+            grid.lines.push_back(With([k, first, last](GridLine& l) {
+                l.across = k;
+                if (k < first || k > last) return;
+                l.targetFirstTrace = 14;
+                l.targetLastTrace = 26;
+                l.targetFirstSample = kTargetTop;
+                l.targetLastSample = kTargetBottom;
+            }));
+        std::filesystem::create_directories(home_ / "config" / "Halvex");
+        Orlo::Testing::WriteFileBytes(home_ / "config" / "Halvex" / "VQ_Mapper.ini",
+                                      "[Processing]\r\nMigration=N\r\nBackgroundSubtraction=N\r\n");
+        StartWith(grid);
+    }
     /// Paints the view and returns the picture.
     QImage Paint() { return view_->grab().toImage(); }
     std::string Pane(int pane) const { return frame_->StatusPane(pane)->text().toStdString(); }
@@ -283,22 +303,8 @@ TEST_F(PlanViewTest, AFailedDrawIsToldOnceAfterThePaint) {
 // lies (against the plan beside it) and nowhere else, stepping down through the slices with the view's
 // keys and back up, with nothing exported in between.
 TEST_F(PlanViewTest, EachSliceShowsTheBuriedTargetOnlyWhereItLies) {
-    constexpr int kTop = 70, kBottom = 95;  // the target's samples
-    Grid grid;
-    for (int k = 0; k < 5; ++k)
-        grid.lines.push_back(With([k](GridLine& l) {
-            l.across = k;
-            if (k < 1 || k > 3) return;
-            l.targetFirstTrace = 14;  // 1.4 m to 2.6 m along
-            l.targetLastTrace = 26;
-            l.targetFirstSample = kTop;
-            l.targetLastSample = kBottom;
-        }));
-    // Neither the migration nor the lines' mean traces may carry the target into other places or slices.
-    std::filesystem::create_directories(home_ / "config" / "Halvex");
-    Orlo::Testing::WriteFileBytes(home_ / "config" / "Halvex" / "VQ_Mapper.ini",
-                                  "[Processing]\r\nMigration=N\r\nBackgroundSubtraction=N\r\n");
-    StartWith(grid);
+    constexpr int kTop = kTargetTop, kBottom = kTargetBottom;
+    StartWithTargetUnder(1, 3);
     ASSERT_FALSE(HasFatalFailure());
     const CProcessedLineMng* mng = doc_->GetProcessedLineMng();
     const CProcessedGridLine* line = mng->GetProcessedLine(0, 2);
@@ -356,21 +362,8 @@ TEST_F(PlanViewTest, EachSliceShowsTheBuriedTargetOnlyWhereItLies) {
 // The plan shows north up: a target buried under the northern lines only is seen where those lines lie
 // on the screen (the larger y up), and the southern strip shows none.
 TEST_F(PlanViewTest, TheSliceIsShownNorthUp) {
-    constexpr int kTop = 70, kBottom = 95;  // the target's samples
-    Grid grid;
-    for (int k = 0; k < 5; ++k)
-        grid.lines.push_back(With([k](GridLine& l) {
-            l.across = k;
-            if (k < 3) return;
-            l.targetFirstTrace = 14;  // 1.4 m to 2.6 m along
-            l.targetLastTrace = 26;
-            l.targetFirstSample = kTop;
-            l.targetLastSample = kBottom;
-        }));
-    std::filesystem::create_directories(home_ / "config" / "Halvex");
-    Orlo::Testing::WriteFileBytes(home_ / "config" / "Halvex" / "VQ_Mapper.ini",
-                                  "[Processing]\r\nMigration=N\r\nBackgroundSubtraction=N\r\n");
-    StartWith(grid);
+    constexpr int kTop = kTargetTop, kBottom = kTargetBottom;
+    StartWithTargetUnder(3, 4);
     ASSERT_FALSE(HasFatalFailure());
     const CProcessedLineMng* mng = doc_->GetProcessedLineMng();
     const CProcessedGridLine* line = mng->GetProcessedLine(0, 2);
