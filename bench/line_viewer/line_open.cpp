@@ -5,8 +5,9 @@
 // fonts and the colour map) is timed once and printed on its own. Against numpy reading the same .DT1
 // into fresh memory (numpy.fromfile) in the same run: the open at most twice that (goal 2). The process's
 // peak resident memory during an open (VmHWM) is printed beside it, against the file's size: at most
-// 1.6 times the file plus 60 MB; what the open adds to the process before it (the raw line and one
-// processed copy of its samples, besides the picture) is shown against the file.
+// 1.6 times the file plus 60 MB; what the open adds to the process before it (the trace headers and
+// the one copy of the samples the display processing works in, besides the picture) is shown against
+// the file.
 
 #include <benchmark/benchmark.h>
 

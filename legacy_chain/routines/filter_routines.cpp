@@ -111,7 +111,16 @@ int Dewow(ClvrDataPtr& out, const ClvrDataPtr& in, ClvrDataPtr* meanTrace, doubl
             }
         });
     } else {
+        tbb::enumerable_thread_specific<std::vector<int16_t>> copies;
         c.ForEachTrace([&](const int16_t* src, intptr_t is, int16_t* dst, intptr_t os) {
+            // The window reads samples behind the one written: worked in place, it reads a copy.
+            if (src == dst) {
+                std::vector<int16_t>& copy = copies.local();
+                copy.resize(std::size_t(n));
+                for (int32_t k = 0; k < n; ++k) copy[std::size_t(k)] = src[k * is];
+                src = copy.data();
+                is = 1;
+            }
             const int64_t last = n - 1;
             int64_t sum = 0, count = 0;
             for (int64_t k = 0; k <= std::min(h, last); ++k, ++count) sum += src[k * is];

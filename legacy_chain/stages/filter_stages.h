@@ -15,6 +15,7 @@ public:
     int PrintParams(char* buffer, int size) const override;
     int PrintDeclaration(std::string& currentValue, char* buffer, int size, int index) const override;
     int Process(ClvrDataPtr& out, ClvrDataPtr& in, ClvrDataPtr* extra) const override;
+    bool WorksInPlace() const override { return true; }
 
 private:
     double window_;  ///< W, pulse widths

@@ -290,21 +290,24 @@ private:
     const CMemorySource& samples_;
 };
 
-TEST(Corvel3Chain, GainsWorkInTheBufferTheirSourceHandsOverAndGiveTheSameSamples) {
-    // A gain that reads each sample only for that sample works in the buffer a stage before it made,
-    // which nothing else holds; a stage that reads its neighbours, or a source's own buffer, gets a
-    // buffer of its own. The samples are the same either way.
-    const CMemorySource samples = Ramp(5, 300);
-    const CFreshCopySource fresh(samples);
+TEST(Corvel3Chain, TraceStagesWorkInTheBufferTheirSourceHandsOverAndGiveTheSameSamples) {
+    // A gain or the dewow works in the buffer a stage before it made, which nothing else holds; the AGC,
+    // or any stage over a source's own buffer, gets a buffer of its own. The samples are the same either
+    // way, also for the dewow of traces too long for its running sums, whose window reads samples behind
+    // the one it writes.
     struct Case {
         const char* code;
         const char* text;
         bool inPlace;
+        int32_t samples = 300;
     };
     for (const Case& c :
          {Case{"CONST@", "GAIN@@=3.5", true}, Case{"SECCGN", "ATTENU=2\nSTRTGN=2\nMAXGN@=400", true},
-          Case{"KTQGN@", "", true}, Case{"AGC@@@", "", false}, Case{"DEWOW@", "", false}}) {
-        SCOPED_TRACE(c.code);
+          Case{"KTQGN@", "", true}, Case{"AGC@@@", "", false}, Case{"DEWOW@", "", true},
+          Case{"DEWOW@", "", true, 70000}}) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.samples));
+        const CMemorySource samples = Ramp(5, c.samples);
+        const CFreshCopySource fresh(samples);
         CProcessChain overFresh(&fresh), overShared(&samples);
         ASSERT_TRUE(overFresh.AddProcess(Uid(c.code), -1, false));
         ASSERT_TRUE(overShared.AddProcess(Uid(c.code), -1, false));

@@ -98,6 +98,28 @@ int64_t CByteSource::Read(void* to, std::size_t count) {
     return int64_t(got);
 }
 
+int64_t CByteSource::ReadAt(int64_t offset, void* to, std::size_t count) const {
+    if (!open_ || offset < 0) return -1;
+    if (fd_ < 0) {
+        const int64_t left = std::max<int64_t>(int64_t(memory_.size()) - offset, 0);
+        const std::size_t n = std::size_t(std::min<int64_t>(left, int64_t(count)));
+        if (n) std::memcpy(to, memory_.data() + offset, n);
+        return int64_t(n);
+    }
+    char* out = static_cast<char*>(to);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd_, out + got, count - got, off_t(offset + int64_t(got)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    return int64_t(got);
+}
+
 bool CByteSource::ReadAll(std::string& out) {
     out.clear();
     if (!open_) return false;

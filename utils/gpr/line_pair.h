@@ -38,6 +38,9 @@ public:
     int64_t Size() const { return size_; }
     /// Reads up to `count` bytes from the current position: the count read (short only at the end), or -1.
     int64_t Read(void* to, std::size_t count);
+    /// Reads up to `count` bytes at `offset` without moving the position (so readers on several threads
+    /// may share the source): the count read (short only at the end), or -1.
+    int64_t ReadAt(int64_t offset, void* to, std::size_t count) const;
     /// The rest of the bytes; false on a read error.
     bool ReadAll(std::string& out);
 

@@ -1,6 +1,6 @@
 #pragma once
-// How a raw line hands its samples to the legacy processing chain: shared by the raw-line data sources
-// of the utility library and of the line viewer, which differ only in how they load a line.
+// How a raw line hands its samples to the legacy processing chain: the utility library's raw-line data
+// source shares the samples of the trace file it loaded.
 
 #include "utils/gpr/clvr_data.h"
 #include "utils/gpr/dt1_file.h"

@@ -72,7 +72,8 @@ bool ReportDataAtPointOf(const CGprTrevan& view, Orlo::DB::SReportDataAtPoint& o
 
     // The reports count traces from 0, as the trace file does: the amplitude, the elevation and the
     // position all come from the one trace the value rounds to.
-    const CDT1File& traces = view.Document().RawLine().GetDT1File();
+    const CRawGprLine& line = view.Document().RawLine();
+    const CDT1File& traces = line.GetDT1File();
     const double index = std::floor(trace + 0.5);
     if (!(index >= 0 && index < header->numberOfTraces)) return false;
     const auto t = static_cast<int32_t>(index);
@@ -82,7 +83,7 @@ bool ReportDataAtPointOf(const CGprTrevan& view, Orlo::DB::SReportDataAtPoint& o
     // Negative samples would read the trace header's words.
     const double s = std::floor(sample + 0.5);
     int16_t raw = 0;
-    if (s >= 0 && s < header->pointsPerTrace && traces.GetRawData(raw, t, static_cast<int32_t>(s)))
+    if (s >= 0 && s < header->pointsPerTrace && line.RawSample(raw, t, static_cast<int32_t>(s)))
         out.amplitude = Orlo::ad_to_mv(raw);
 
     const SDT1TraceHeader values = *stored;

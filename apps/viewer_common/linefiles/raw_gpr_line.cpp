@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "utils/files/path_lookup.h"
-#include "utils/gpr/line_sample_server.h"
 
 namespace fs = std::filesystem;
 
@@ -52,20 +54,108 @@ int ProbeSettingsFile(const std::string& name) {
     return 0;
 }
 
+constexpr int32_t kHeaderBytes = CDT1File::TRACEHDR_BYTESIZE;
+/// Records read at a time: a buffer that stays in the processor's cache while it is split.
+constexpr int64_t kChunkRecords = 1024;
+
+/// Splits whole records of `sampleCount` samples into their headers (to `headers`, 128 bytes a trace,
+/// when given) and their samples first..first + count - 1 (to `samples`, trace after trace).
+void SplitRecords(const char* records, int64_t traces, int32_t sampleCount, char* headers, char* samples,
+                  int32_t first = 0, int32_t count = -1) {
+    if (count < 0) count = sampleCount;
+    const std::size_t record = kHeaderBytes + 2 * std::size_t(sampleCount), kept = 2 * std::size_t(count);
+    const char* from = records + kHeaderBytes + 2 * std::size_t(first);
+    for (int64_t k = 0; k < traces; ++k, records += record, from += record) {
+        if (headers) std::memcpy(headers + k * kHeaderBytes, records, kHeaderBytes);
+        std::memcpy(samples + std::size_t(k) * kept, from, kept);
+    }
+}
+
+/// Takes the records of the load a chunk at a time into the trace headers and the samples.
+class SplittingSink : public Orlo::ITraceRecordSink {
+public:
+    SplittingSink(int32_t samples, char* headers, char* out)
+        : samples_(samples), headers_(headers), out_(out) {}
+    char* Place(int64_t, int64_t& count) override {
+        count = std::min(count, kChunkRecords);
+        chunk_.resize(std::size_t(count) * (kHeaderBytes + 2 * std::size_t(samples_)));
+        return chunk_.data();
+    }
+    void Filled(int64_t first, int64_t count) override {
+        SplitRecords(chunk_.data(), count, samples_, headers_ + first * kHeaderBytes,
+                     out_ + first * 2 * int64_t(samples_));
+    }
+
+private:
+    int32_t samples_;
+    char* headers_;
+    char* out_;
+    std::vector<char> chunk_;
+};
+
+/// A new buffer for samples first0..last0 of traces first1..last1 (samples on axis 0, traces on axis 1).
+bool AllocateSamples(ClvrDataPtr& out, int32_t first0, int32_t last0, int32_t first1, int32_t last1) {
+    return CdpAllocate(&out, 2, first0, last0, first1, last1, 0, 0, 0) != 0;
+}
+
 }  // namespace
 
-int CRawGprLine::Load(std::string name) {
+CRawGprLine::CRawGprLine() {
+    CdpClear(&loaded_);
+}
+
+CRawGprLine::~CRawGprLine() {
+    CdpRelease(&loaded_);
+}
+
+void CRawGprLine::Unload() {
     path_.clear();
+    traces_.ReleaseBuffer();
+    traceCount_ = sampleCount_ = 0;
+    file_ = Orlo::CByteSource::FromMemory({});
+    const std::lock_guard lock(loadedLock_);
+    CdpRelease(&loaded_);
+}
+
+int CRawGprLine::Load(std::string name) {
+    Unload();
     const int h = header_.Load(Orlo::ResolveExistingPath(name + ".hd").string());
     if (h == ENOENT || h == EINVAL) return -1;  // missing, or no file to read (a pipe, a folder)
     if (h != 0) return -2;
     if (const int bad = ProbeFolder(name)) return bad;
     if (const int bad = ProbeSettingsFile(name)) return bad;
     const SHDHeader* hd = header_.GetHeader();
-    const int t = traces_.Load(Orlo::ResolveExistingPath(name + ".dt1").c_str(), hd->numberOfTraces,
-                               hd->pointsPerTrace);
-    if (t == -2) return -1;
-    if (t != 0) return -3;
+    const std::string tracePath = Orlo::ResolveExistingPath(name + ".dt1").string();
+    Orlo::CByteSource source = Orlo::CByteSource::OpenFile(tracePath);
+    const int64_t traces = hd->numberOfTraces, samples = hd->pointsPerTrace;
+    // The counts are checked against the file before anything is allocated.
+    if (const int fit = Orlo::CheckTraceRecords(source, traces, samples); fit != 0)
+        return fit == -2 ? -1 : -3;
+    if (!traces_.AllocateBuffer(2, int32_t(traces), 0)) return -1;
+    ClvrDataPtr read;
+    CdpClear(&read);
+    if (!AllocateSamples(read, 0, int32_t(samples) - 1, 0, int32_t(traces) - 1)) {
+        traces_.ReleaseBuffer();
+        return -1;
+    }
+    SplittingSink sink(int32_t(samples), static_cast<char*>(traces_.GetRawDataCdpPtr()->block->memory),
+                       static_cast<char*>(read.block->memory));
+    std::string warning;
+    if (const int t = Orlo::ReadTraceRecords(source, traces, samples, sink, &warning); t != 0) {
+        CdpRelease(&read);
+        traces_.ReleaseBuffer();
+        return t == -2 ? -1 : -3;
+    }
+    traces_.SetFileName(tracePath);
+    traces_.SetLoadWarning(warning);
+    traces_.ImportFiducials();
+    traceCount_ = int32_t(traces);
+    sampleCount_ = int32_t(samples);
+    file_ = std::move(source);
+    {
+        const std::lock_guard lock(loadedLock_);
+        loaded_ = read;
+    }
     params_.step = Orlo::CMeasure::ConvertTo(hd->stepSize.value, hd->stepSize.units, Orlo::UNIT_TYPE::METER);
     params_.timeZero = hd->timeZeroPoint;
     params_.sampleInterval = hd->sampleInterval;
@@ -85,12 +175,73 @@ const ICdpDataSource::SGprParam* CRawGprLine::GprParamPtr() const {
 }
 
 bool CRawGprLine::GetAvailableRange(Clvr3DDataAxis* axes, int which) const {
-    return !path_.empty() && Orlo::LineAvailableRange(traces_, axes, which);
+    if (path_.empty() || !axes || which >= 3) return false;
+    // The ranges of the whole records as the trace file lays them out.
+    const int32_t record = kHeaderBytes + 2 * sampleCount_;
+    const Clvr3DDataAxis all[3] = {
+        {2, -kHeaderBytes / 2, sampleCount_ - 1}, {record, 0, traceCount_ - 1}, {record * traceCount_, 0, 0}};
+    if (which < 0)
+        std::copy(all, all + 3, axes);
+    else
+        axes[which] = all[which];
+    return true;
+}
+
+bool CRawGprLine::ReadSamples(ClvrDataPtr& out, const Clvr3DDataAxis* range) const {
+    CdpRelease(&out);
+    const Clvr3DDataAxis &samples = range[0], &traces = range[1];
+    if (!AllocateSamples(out, samples.first, samples.last, traces.first, traces.last)) return false;
+    const int64_t record = kHeaderBytes + 2 * int64_t(sampleCount_);
+    const int32_t kept = samples.last - samples.first + 1;
+    std::vector<char> chunk;
+    char* to = static_cast<char*>(out.block->memory);
+    for (int64_t t = traces.first; t <= traces.last;) {
+        const int64_t count = std::min<int64_t>(kChunkRecords, traces.last - t + 1);
+        chunk.resize(std::size_t(count * record));
+        if (file_.ReadAt(t * record, chunk.data(), chunk.size()) != int64_t(chunk.size())) {
+            CdpRelease(&out);
+            return false;
+        }
+        SplitRecords(chunk.data(), count, sampleCount_, nullptr, to, samples.first, kept);
+        to += count * 2 * int64_t(kept);
+        t += count;
+    }
+    return true;
 }
 
 int CRawGprLine::GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis* requested, const void*) const {
+    CdpRelease(&out);
     if (path_.empty()) return -1;
-    return Orlo::ServeLineSamples(traces_, out, requested);
+    const Clvr3DDataAxis whole[3] = {{2, 0, sampleCount_ - 1},
+                                     {2 * sampleCount_, 0, traceCount_ - 1},
+                                     {2 * sampleCount_ * traceCount_, 0, 0}};
+    Clvr3DDataAxis wanted[3] = {whole[0], whole[1], whole[2]};
+    const int16_t status = requested ? CdpIntersectAxes(wanted, whole, requested, 3) : 0;
+    if (status < 0) return -1;
+    if (status == 0) {
+        // The samples of the load go to the first pull of the whole line, which may then process them
+        // in place.
+        const std::lock_guard lock(loadedLock_);
+        if (loaded_.block) {
+            out = loaded_;
+            CdpClear(&loaded_);
+            return 0;
+        }
+    }
+    // Any other pull reads the samples it asks for again.
+    if (!ReadSamples(out, wanted)) return -2;
+    return status == 1 ? 0 : status;
+}
+
+bool CRawGprLine::RawSample(int16_t& out, int32_t trace, int32_t sample) const {
+    if (path_.empty() || trace < 0 || trace >= traceCount_ || sample < 0 || sample >= sampleCount_)
+        return false;
+    const int64_t at =
+        int64_t(trace) * (kHeaderBytes + 2 * int64_t(sampleCount_)) + kHeaderBytes + 2 * sample;
+    unsigned char bytes[2];
+    if (file_.ReadAt(at, bytes, 2) != 2) return false;
+    out = int16_t(uint16_t(bytes[0] | (bytes[1] << 8)));
+    return true;
 }
 
 bool CRawGprLine::SourceChanged(const void*) const {

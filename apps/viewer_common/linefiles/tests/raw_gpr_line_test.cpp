@@ -154,6 +154,63 @@ TEST_F(TrevanRawLine, ServesRangesOfTheSamples) {
     }
 }
 
+// The line holds its samples once: the first pull takes the samples read at the load whole, in a buffer
+// nothing else holds (so the display processing can work in it); later pulls read them again from the
+// trace file as it was opened, also after a save put another file in its place, and the trace headers
+// stay in memory for the marks and the positions.
+TEST_F(TrevanRawLine, TheFirstPullTakesTheLoadedSamplesAndLaterOnesReadTheOpenedFile) {
+    options_.fiducials = {{3, "F1"}, {9, "F2"}};
+    Orlo::Testing::WriteSyntheticLine(dir_ / "LINE07", options_);
+    ASSERT_EQ(line_.Load(Name()), 0);
+    const auto expectLine = [&](const ClvrDataPtr& out) {
+        ASSERT_NE(out.block, nullptr);
+        EXPECT_EQ(out.block->references, 1);
+        EXPECT_EQ(out.view.axes[0].last, 63);
+        EXPECT_EQ(out.view.axes[1].last, 11);
+        for (int32_t t = 0; t < 12; ++t)
+            for (int32_t s = 0; s < 64; s += 9) {
+                const auto* at = static_cast<const char*>(out.view.data) + t * out.view.axes[1].stride +
+                                 s * out.view.axes[0].stride;
+                EXPECT_EQ(*reinterpret_cast<const int16_t*>(at),
+                          Orlo::Testing::SyntheticSample(options_, uint32_t(t), uint32_t(s)));
+            }
+    };
+    ClvrDataPtr first, second;
+    CdpClear(&first);
+    CdpClear(&second);
+    ASSERT_EQ(line_.GetDataCdp(first, nullptr, nullptr), 0);
+    expectLine(first);
+    // A save of the pair replaces the trace file by a rename: the open line still reads its own.
+    Orlo::Testing::SyntheticLineOptions other = options_;
+    other.seed = options_.seed + 1;
+    Orlo::Testing::WriteSyntheticLine(dir_ / "NEW", other);
+    fs::rename(dir_ / "NEW.DT1", dir_ / "LINE07.DT1");
+    ASSERT_EQ(line_.GetDataCdp(second, nullptr, nullptr), 0);
+    EXPECT_NE(second.view.data, first.view.data);
+    expectLine(second);
+    int16_t raw = 0;
+    ASSERT_TRUE(line_.RawSample(raw, 11, 63));
+    EXPECT_EQ(raw, Orlo::Testing::SyntheticSample(options_, 11, 63));
+    EXPECT_FALSE(line_.RawSample(raw, 12, 0));
+    EXPECT_FALSE(line_.RawSample(raw, 0, 64));
+    EXPECT_FALSE(line_.RawSample(raw, 0, -1));
+    ASSERT_EQ(line_.GetDT1File().GetFiducialCount(), 2);
+    EXPECT_EQ(line_.GetDT1File().GetFiducial(1).trace, 9);
+    const SDT1TraceHeader* header = line_.GetDT1File().GetTraceHdrPtr(int32_t(7));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->TraceNumber, 8.0f);
+    CdpRelease(&first);
+    CdpRelease(&second);
+    // A file cut short under the open line fails the pull rather than serving what is not there.
+    ASSERT_EQ(line_.Load(Name()), 0);
+    ASSERT_EQ(line_.GetDataCdp(first, nullptr, nullptr), 0);
+    fs::resize_file(dir_ / "LINE07.DT1", 100);
+    EXPECT_EQ(line_.GetDataCdp(second, nullptr, nullptr), -2);
+    EXPECT_EQ(second.block, nullptr);
+    EXPECT_FALSE(line_.RawSample(raw, 11, 63));
+    CdpRelease(&first);
+}
+
 TEST_F(TrevanRawLine, TestSourceIsOneConstantTraceWithTheLinesHeader) {
     ASSERT_EQ(line_.Load(Name()), 0);
     Trevan::TestICD test(line_, 1);
