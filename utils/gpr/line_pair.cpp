@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -120,6 +121,34 @@ int64_t CByteSource::ReadAt(int64_t offset, void* to, std::size_t count) const {
     return int64_t(got);
 }
 
+int64_t CByteSource::ReadAt(int64_t offset, const iovec* pieces, int count) const {
+    if (!open_ || offset < 0 || count < 0) return -1;
+    std::vector<iovec> left(pieces, pieces + count);
+    std::size_t next = 0;
+    int64_t got = 0;
+    while (next < left.size()) {
+        int64_t n = 0;
+        if (fd_ < 0) {
+            n = ReadAt(offset + got, left[next].iov_base, left[next].iov_len);
+        } else {
+            n = ::preadv(fd_, left.data() + next, int(std::min<std::size_t>(left.size() - next, IOV_MAX)),
+                         off_t(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+        }
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += n;
+        // Past the pieces filled whole, into the one read in part.
+        for (; next < left.size() && std::size_t(n) >= left[next].iov_len; ++next)
+            n -= int64_t(left[next].iov_len);
+        if (next < left.size()) {
+            left[next].iov_base = static_cast<char*>(left[next].iov_base) + n;
+            left[next].iov_len -= std::size_t(n);
+        }
+    }
+    return got;
+}
+
 bool CByteSource::ReadAll(std::string& out) {
     out.clear();
     if (!open_) return false;
@@ -170,13 +199,14 @@ int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITrac
         sink.Filled(first, count);
         first += count;
     }
-    if (source.Size() > expected && warning) {
-        *warning =
-            "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
-            "file.\nOnly " +
-            std::to_string(int(traces)) + " traces will be loaded\nNote: File maybe corrupted.";
-    }
+    if (source.Size() > expected && warning) *warning = LongerTraceFileWarning(traces);
     return 0;
+}
+
+std::string LongerTraceFileWarning(int64_t traces) {
+    return "Number of data points in .DT1 file exceeds \"Traces x Points per Trace\" defined in .HD "
+           "file.\nOnly " +
+           std::to_string(int(traces)) + " traces will be loaded\nNote: File maybe corrupted.";
 }
 
 // --- the pair ----------------------------------------------------------------------------------------------

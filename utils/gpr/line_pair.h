@@ -3,6 +3,8 @@
 // both files once, by one rule (the case-blind lookup), reads them from a byte source (the open file, or
 // memory), and saves them so that either both new files stand or both old ones do.
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +43,8 @@ public:
     /// Reads up to `count` bytes at `offset` without moving the position (so readers on several threads
     /// may share the source): the count read (short only at the end), or -1.
     int64_t ReadAt(int64_t offset, void* to, std::size_t count) const;
+    /// The same into the pieces in turn, so a reader splits what it reads without copying it again.
+    int64_t ReadAt(int64_t offset, const iovec* pieces, int count) const;
     /// The rest of the bytes; false on a read error.
     bool ReadAll(std::string& out);
 
@@ -73,6 +77,8 @@ public:
 /// or unreadable, records beyond 2 GiB, or no memory.
 int ReadTraceRecords(CByteSource& source, int64_t traces, int64_t samples, ITraceRecordSink& sink,
                      std::string* warning);
+/// The warning of a trace file longer than the header's counts: only `traces` traces are read.
+std::string LongerTraceFileWarning(int64_t traces);
 /// What ReadTraceRecords would give for these counts as far as the source's size tells it, without
 /// reading a record: 0 the records are all there; -1 and -2 as ReadTraceRecords. A read failure or a
 /// source that shrinks under the reader shows only when the records are read.

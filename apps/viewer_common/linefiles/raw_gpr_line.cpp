@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -55,43 +56,41 @@ int ProbeSettingsFile(const std::string& name) {
 }
 
 constexpr int32_t kHeaderBytes = CDT1File::TRACEHDR_BYTESIZE;
-/// Records read at a time: a buffer that stays in the processor's cache while it is split.
-constexpr int64_t kChunkRecords = 1024;
 
-/// Splits whole records of `sampleCount` samples into their headers (to `headers`, 128 bytes a trace,
-/// when given) and their samples first..first + count - 1 (to `samples`, trace after trace).
-void SplitRecords(const char* records, int64_t traces, int32_t sampleCount, char* headers, char* samples,
-                  int32_t first = 0, int32_t count = -1) {
-    if (count < 0) count = sampleCount;
-    const std::size_t record = kHeaderBytes + 2 * std::size_t(sampleCount), kept = 2 * std::size_t(count);
-    const char* from = records + kHeaderBytes + 2 * std::size_t(first);
-    for (int64_t k = 0; k < traces; ++k, records += record, from += record) {
-        if (headers) std::memcpy(headers + k * kHeaderBytes, records, kHeaderBytes);
-        std::memcpy(samples + std::size_t(k) * kept, from, kept);
+/// Reads the records of traces first1..last1 of a file of `sampleCount` samples a trace straight into
+/// their places: each trace's header to `headers` (128 bytes a trace, when given) and its samples
+/// first0..last0 to `samples`, trace after trace; what is not kept is read into a scrap piece. 0 read; -1
+/// the file ended first; -2 it could not be read.
+int ReadRecords(const Orlo::CByteSource& file, int32_t sampleCount, const Clvr3DDataAxis* range,
+                char* headers, char* samples) {
+    const Clvr3DDataAxis &wanted = range[0], &traces = range[1];
+    const std::size_t before = 2 * std::size_t(wanted.first),
+                      kept = 2 * std::size_t(wanted.last - wanted.first + 1);
+    const std::size_t after = 2 * std::size_t(sampleCount - wanted.last - 1);
+    std::vector<char> scrap(std::max<std::size_t>({kHeaderBytes, before, after}));
+    const int64_t record = kHeaderBytes + 2 * int64_t(sampleCount);
+    // Four pieces a record at most, as many records a call as the system takes pieces.
+    constexpr int64_t kRecordsACall = IOV_MAX / 4;
+    std::vector<iovec> pieces;
+    pieces.reserve(std::size_t(IOV_MAX));
+    for (int64_t t = traces.first; t <= traces.last;) {
+        const int64_t count = std::min<int64_t>(kRecordsACall, traces.last - t + 1);
+        pieces.clear();
+        for (int64_t k = t; k < t + count; ++k) {
+            const int64_t index = k - traces.first;
+            pieces.push_back(
+                {headers ? headers + index * kHeaderBytes : scrap.data(), std::size_t(kHeaderBytes)});
+            if (before) pieces.push_back({scrap.data(), before});
+            pieces.push_back({samples + std::size_t(index) * kept, kept});
+            if (after) pieces.push_back({scrap.data(), after});
+        }
+        const int64_t got = file.ReadAt(t * record, pieces.data(), int(pieces.size()));
+        if (got < 0) return -2;
+        if (got < count * record) return -1;
+        t += count;
     }
+    return 0;
 }
-
-/// Takes the records of the load a chunk at a time into the trace headers and the samples.
-class SplittingSink : public Orlo::ITraceRecordSink {
-public:
-    SplittingSink(int32_t samples, char* headers, char* out)
-        : samples_(samples), headers_(headers), out_(out) {}
-    char* Place(int64_t, int64_t& count) override {
-        count = std::min(count, kChunkRecords);
-        chunk_.resize(std::size_t(count) * (kHeaderBytes + 2 * std::size_t(samples_)));
-        return chunk_.data();
-    }
-    void Filled(int64_t first, int64_t count) override {
-        SplitRecords(chunk_.data(), count, samples_, headers_ + first * kHeaderBytes,
-                     out_ + first * 2 * int64_t(samples_));
-    }
-
-private:
-    int32_t samples_;
-    char* headers_;
-    char* out_;
-    std::vector<char> chunk_;
-};
 
 /// A new buffer for samples first0..last0 of traces first1..last1 (samples on axis 0, traces on axis 1).
 bool AllocateSamples(ClvrDataPtr& out, int32_t first0, int32_t last0, int32_t first1, int32_t last1) {
@@ -138,14 +137,17 @@ int CRawGprLine::Load(std::string name) {
         traces_.ReleaseBuffer();
         return -1;
     }
-    SplittingSink sink(int32_t(samples), static_cast<char*>(traces_.GetRawDataCdpPtr()->block->memory),
-                       static_cast<char*>(read.block->memory));
-    std::string warning;
-    if (const int t = Orlo::ReadTraceRecords(source, traces, samples, sink, &warning); t != 0) {
+    const Clvr3DDataAxis all[2] = {{2, 0, int32_t(samples) - 1}, {0, 0, int32_t(traces) - 1}};
+    if (const int r = ReadRecords(source, int32_t(samples), all,
+                                  static_cast<char*>(traces_.GetRawDataCdpPtr()->block->memory),
+                                  static_cast<char*>(read.block->memory));
+        r != 0) {
         CdpRelease(&read);
         traces_.ReleaseBuffer();
-        return t == -2 ? -1 : -3;
+        return r == -2 ? -1 : -3;
     }
+    const std::string warning =
+        source.Size() > traces * (kHeaderBytes + 2 * samples) ? Orlo::LongerTraceFileWarning(traces) : "";
     traces_.SetFileName(tracePath);
     traces_.SetLoadWarning(warning);
     traces_.ImportFiducials();
@@ -189,24 +191,11 @@ bool CRawGprLine::GetAvailableRange(Clvr3DDataAxis* axes, int which) const {
 
 bool CRawGprLine::ReadSamples(ClvrDataPtr& out, const Clvr3DDataAxis* range) const {
     CdpRelease(&out);
-    const Clvr3DDataAxis &samples = range[0], &traces = range[1];
-    if (!AllocateSamples(out, samples.first, samples.last, traces.first, traces.last)) return false;
-    const int64_t record = kHeaderBytes + 2 * int64_t(sampleCount_);
-    const int32_t kept = samples.last - samples.first + 1;
-    std::vector<char> chunk;
-    char* to = static_cast<char*>(out.block->memory);
-    for (int64_t t = traces.first; t <= traces.last;) {
-        const int64_t count = std::min<int64_t>(kChunkRecords, traces.last - t + 1);
-        chunk.resize(std::size_t(count * record));
-        if (file_.ReadAt(t * record, chunk.data(), chunk.size()) != int64_t(chunk.size())) {
-            CdpRelease(&out);
-            return false;
-        }
-        SplitRecords(chunk.data(), count, sampleCount_, nullptr, to, samples.first, kept);
-        to += count * 2 * int64_t(kept);
-        t += count;
-    }
-    return true;
+    if (!AllocateSamples(out, range[0].first, range[0].last, range[1].first, range[1].last)) return false;
+    if (ReadRecords(file_, sampleCount_, range, nullptr, static_cast<char*>(out.block->memory)) == 0)
+        return true;
+    CdpRelease(&out);
+    return false;
 }
 
 int CRawGprLine::GetDataCdp(ClvrDataPtr& out, const Clvr3DDataAxis* requested, const void*) const {

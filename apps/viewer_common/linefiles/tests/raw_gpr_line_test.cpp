@@ -159,15 +159,18 @@ TEST_F(TrevanRawLine, ServesRangesOfTheSamples) {
 // trace file as it was opened, also after a save put another file in its place, and the trace headers
 // stay in memory for the marks and the positions.
 TEST_F(TrevanRawLine, TheFirstPullTakesTheLoadedSamplesAndLaterOnesReadTheOpenedFile) {
+    // More traces than one read of the system's pieces takes.
+    options_.traces = 600;
     options_.fiducials = {{3, "F1"}, {9, "F2"}};
+    const auto last = int32_t(options_.traces) - 1;
     Orlo::Testing::WriteSyntheticLine(dir_ / "LINE07", options_);
     ASSERT_EQ(line_.Load(Name()), 0);
     const auto expectLine = [&](const ClvrDataPtr& out) {
         ASSERT_NE(out.block, nullptr);
         EXPECT_EQ(out.block->references, 1);
         EXPECT_EQ(out.view.axes[0].last, 63);
-        EXPECT_EQ(out.view.axes[1].last, 11);
-        for (int32_t t = 0; t < 12; ++t)
+        EXPECT_EQ(out.view.axes[1].last, last);
+        for (int32_t t = 0; t <= last; t += 7)
             for (int32_t s = 0; s < 64; s += 9) {
                 const auto* at = static_cast<const char*>(out.view.data) + t * out.view.axes[1].stride +
                                  s * out.view.axes[0].stride;
@@ -189,9 +192,9 @@ TEST_F(TrevanRawLine, TheFirstPullTakesTheLoadedSamplesAndLaterOnesReadTheOpened
     EXPECT_NE(second.view.data, first.view.data);
     expectLine(second);
     int16_t raw = 0;
-    ASSERT_TRUE(line_.RawSample(raw, 11, 63));
-    EXPECT_EQ(raw, Orlo::Testing::SyntheticSample(options_, 11, 63));
-    EXPECT_FALSE(line_.RawSample(raw, 12, 0));
+    ASSERT_TRUE(line_.RawSample(raw, last, 63));
+    EXPECT_EQ(raw, Orlo::Testing::SyntheticSample(options_, uint32_t(last), 63));
+    EXPECT_FALSE(line_.RawSample(raw, last + 1, 0));
     EXPECT_FALSE(line_.RawSample(raw, 0, 64));
     EXPECT_FALSE(line_.RawSample(raw, 0, -1));
     ASSERT_EQ(line_.GetDT1File().GetFiducialCount(), 2);
@@ -207,7 +210,7 @@ TEST_F(TrevanRawLine, TheFirstPullTakesTheLoadedSamplesAndLaterOnesReadTheOpened
     fs::resize_file(dir_ / "LINE07.DT1", 100);
     EXPECT_EQ(line_.GetDataCdp(second, nullptr, nullptr), -2);
     EXPECT_EQ(second.block, nullptr);
-    EXPECT_FALSE(line_.RawSample(raw, 11, 63));
+    EXPECT_FALSE(line_.RawSample(raw, last, 63));
     CdpRelease(&first);
 }
 
