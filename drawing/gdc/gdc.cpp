@@ -1,6 +1,7 @@
 #include "drawing/gdc/gdc.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -202,6 +203,17 @@ void IGdc::Draw(IGdcDrawable& drawable, Orlo::PositionIterator begin, Orlo::Posi
     drawable.BeginDraw();
     for (; begin != end; ++begin) Draw(drawable, **begin);
     drawable.EndDraw();
+}
+
+void IGdc::DrawPolyline(IGdcLine& line, const IGdcDrawable::DPoint* points, std::size_t count) {
+    if (count == 0) return;
+    line.BeginDraw();
+    if (rotated_) {
+        for (std::size_t i = 0; i < count; ++i) Draw(line, points[i].x, points[i].y, points[i].z);
+    } else {
+        line.DrawPoints(data_->matrices[DataToDevice], points, count);
+    }
+    line.EndDraw();
 }
 
 bool IGdc::DataToProjectRelationship(const Orlo::Transform::CCoordinateRelationship& r, double xScale,

@@ -3,6 +3,7 @@
 // and view to device coordinates, styles from the project's line-settings records, and a registry of
 // drawables by style id.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,6 +78,10 @@ public:
     /// an empty range draws nothing.
     void Draw(IGdcDrawable& drawable, Orlo::PathIterator begin, Orlo::PathIterator end);
     void Draw(IGdcDrawable& drawable, Orlo::PositionIterator begin, Orlo::PositionIterator end);
+    /// One polyline through `count` data points (in metres), bracketed by BeginDraw and EndDraw as the
+    /// ranges above and drawn as they draw it, the whole array handed to the line at once; no points draw
+    /// nothing.
+    void DrawPolyline(IGdcLine& line, const IGdcDrawable::DPoint* points, std::size_t count);
 
     const CGdcTransformMatrix& GetMatrix(EMatricies which) const { return data_->matrices[which]; }
     std::shared_ptr<IGdcLine> GetLineStyle(const int id) const;

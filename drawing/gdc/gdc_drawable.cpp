@@ -97,6 +97,10 @@ void IGdcLine::Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& pos) {
     MinMax(p);
 }
 
+void IGdcLine::DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Draw(m, points[i].x, points[i].y, points[i].z);
+}
+
 void IGdcLine::BeginDraw() {
     hasPrevious_ = false;
 }

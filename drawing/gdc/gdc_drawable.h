@@ -3,6 +3,7 @@
 // marker, a text, a bitmap), shared by every back end. A back end derives one class from each kind and
 // supplies the operations that really paint.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -110,6 +111,10 @@ class IGdcLine : public IGdcDrawable {
 public:
     void Draw(const CGdcTransformMatrix& m, const Orlo::IPosition& p) override;
     void Draw(const CGdcTransformMatrix& m, double x, double y, double z) override;
+    /// The points, in order, each as `Draw` takes it through the matrix: the same segments, previous
+    /// point, last stroke and extent. The base body hands them to `Draw` one by one; a back end may take
+    /// the whole array at once.
+    virtual void DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count);
     void BeginDraw() override;
     void EndDraw() override;
     /// Also forgets the last stroke.

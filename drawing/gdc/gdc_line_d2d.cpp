@@ -6,12 +6,41 @@
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "drawing/gdc/d2d_resource.h"
+#include "drawing/gdc/gdc.h"
 #include "drawing/gdc/wide_run_p.h"
 
 namespace Orlo::Gdc::WinDirect2D {
+
+namespace {
+
+/// The device point narrowed to single precision, as the run keeps it. g++ 12 at -O2 and above folds a
+/// pair narrowed and widened again into the pair itself, which would leave the run in double precision
+/// in optimised builds only; passing the narrowed values through memory keeps the narrowing.
+QPointF Narrowed(double x, double y) {
+    volatile float narrowX = static_cast<float>(x), narrowY = static_cast<float>(y);
+    return QPointF(narrowX, narrowY);
+}
+
+/// Within this of zero QPointF compares a coordinate absolutely.
+constexpr double kNearZero = 1e-12;
+
+/// QPointF's comparison (fuzzy: within 1e-12 of each other, relatively, or absolutely next to zero) of
+/// two finite points of single-precision coordinates, without its cost for each point. Two such values
+/// that differ and are both further than 1e-12 from zero differ by far more than that, relatively.
+bool SamePoint(const QPointF& p, const QPointF& q) {
+    if (p.x() == q.x() && p.y() == q.y()) return true;
+    if (std::fabs(p.x()) > kNearZero && std::fabs(q.x()) > kNearZero && std::fabs(p.y()) > kNearZero &&
+        std::fabs(q.y()) > kNearZero)
+        return false;
+    return p == q;
+}
+
+}  // namespace
 
 GdcLineD2D::GdcLineD2D(D2DResource& resource) : IGdcLine(resource), screen_(resource) {}
 GdcLineD2D::~GdcLineD2D() = default;
@@ -23,12 +52,13 @@ void GdcLineD2D::BeginDraw() {
     open_ = true;
     count_ = 0;
     fill_ = false;
+    repeats_ = false;
 }
 
 void GdcLineD2D::DrawLine(double x1, double y1, double z1, double x2, double y2, double z2) {
     if (open_) {
         const auto add = [this](double x, double y) {
-            const QPointF& p = points_.emplace_back(static_cast<float>(x), static_cast<float>(y));
+            const QPointF& p = points_.emplace_back(Narrowed(x, y));
             finite_ = finite_ && std::isfinite(p.x()) && std::isfinite(p.y());
         };
         if (count_ == 0) {
@@ -38,8 +68,92 @@ void GdcLineD2D::DrawLine(double x1, double y1, double z1, double x2, double y2,
         }
         add(x2, y2);
         ++count_;
+        repeats_ = true;
     }
     IGdcLine::DrawLine(x1, y1, z1, x2, y2, z2);
+}
+
+void GdcLineD2D::DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count) {
+    if (!open_ || count == 0) {
+        IGdcLine::DrawPoints(m, points, count);
+        return;
+    }
+    const DPoint* p = points;
+    const DPoint* const end = points + count;
+    // A run's first point only records itself.
+    if (!hasPrevious_) {
+        IGdcLine::Draw(m, p->x, p->y, p->z);
+        ++p;
+    }
+    if (p == end) return;
+    if (count_ == 0) {
+        const QPointF& start = points_.emplace_back(Narrowed(previous_.x, previous_.y));
+        finite_ = finite_ && std::isfinite(start.x()) && std::isfinite(start.y());
+        count_ = 1;
+        if (std::isnan(previous_.z)) fill_ = true;
+    }
+    // What follows is IGdcLine::Draw, DrawLine and SGdcExtent::Collect for each point, in one pass over
+    // the points without a call for each. The matrix and the bounds are held in locals: the stores into
+    // the run could otherwise alias them.
+    const auto& d = m.data();
+    const double a = d[0], b = d[1], c = d[2], e = d[3], f = d[4], g = d[5];
+    const auto device = [&](const DPoint& q) {
+        return DPoint(a * q.x + b * q.y + c, e * q.x + f * q.y + g, q.z);
+    };
+    SGdcExtent& extent = Resource().DrawExtent();
+    if (extent.reset) {
+        extent.min = extent.max = device(*p);
+        extent.reset = false;
+    }
+    const std::size_t n = static_cast<std::size_t>(end - p), before = points_.size();
+    points_.resize(before + n);
+    QPointF* const run = points_.data() + before;
+    // One pass: the points into the run, less those the same as the point before them (the path and
+    // the hairline's stroke both drop them), the least and greatest of their device coordinates (a NaN
+    // is passed over, as the extent passes over it), whether any is not finite and whether any lies
+    // next to zero, where the comparison the hairline's stroke makes is not exact (see SamePoint).
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double loX = kInf, loY = kInf, loZ = kInf, hiX = -kInf, hiY = -kInf, hiZ = -kInf;
+    bool nonFinite = false, nearZero = false;
+    QPointF* out = run;
+    double lastX = run[-1].x(), lastY = run[-1].y();  // the run holds its first point already
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = a * p[i].x + b * p[i].y + c, y = e * p[i].x + f * p[i].y + g, z = p[i].z;
+        const QPointF q = Narrowed(x, y);
+        const double qx = q.x(), qy = q.y();
+        // v - v is NaN for an infinite or NaN v only.
+        const bool bad = std::isnan((qx - qx) + (qy - qy));
+        nonFinite |= bad;
+        nearZero |= (std::fabs(qx) <= kNearZero) | (std::fabs(qy) <= kNearZero);
+        *out = q;
+        out += !((qx == lastX) & (qy == lastY) & !bad);
+        lastX = qx;
+        lastY = qy;
+        loX = x < loX ? x : loX;
+        loY = y < loY ? y : loY;
+        loZ = z < loZ ? z : loZ;
+        hiX = x > hiX ? x : hiX;
+        hiY = y > hiY ? y : hiY;
+        hiZ = z > hiZ ? z : hiZ;
+    }
+    points_.resize(static_cast<std::size_t>(out - points_.data()));
+    // As SGdcExtent::Collect for each point: a NaN component never replaces a stored value.
+    const auto lower = [](double& stored, double v) { stored = v < stored ? v : stored; };
+    const auto higher = [](double& stored, double v) { stored = v > stored ? v : stored; };
+    lower(extent.min.x, loX);
+    lower(extent.min.y, loY);
+    lower(extent.min.z, loZ);
+    higher(extent.max.x, hiX);
+    higher(extent.max.y, hiY);
+    higher(extent.max.z, hiZ);
+    finite_ = finite_ && !nonFinite;
+    repeats_ = repeats_ || nearZero;
+    count_ += static_cast<int>(n);
+    // The last segment is the last stroke.
+    const DPoint to = device(end[-1]);
+    const DPoint from = n == 1 ? previous_ : device(end[-2]);
+    IGdcLine::DrawLine(from.x, from.y, from.z, to.x, to.y, to.z);
+    Remember(to);
 }
 
 namespace {
@@ -145,10 +259,12 @@ bool GdcLineD2D::StrokeHairline(QPainter& p, const QPen& pen) {
     if (!finite_ || !Hairline(p, pen)) return false;
     // The path drops a point the same as the one before it (as QPointF compares them); the polyline must
     // too, or a segment of no length would take the square end the run's first segment gets.
-    auto kept = points_.begin() + 1;
-    for (auto it = kept; it != points_.end(); ++it)
-        if (!(*it == *(kept - 1))) *kept++ = *it;
-    points_.erase(kept, points_.end());
+    if (repeats_) {
+        auto kept = points_.begin() + 1;
+        for (auto it = kept; it != points_.end(); ++it)
+            if (!SamePoint(*(kept - 1), *it)) *kept++ = *it;
+        points_.erase(kept, points_.end());
+    }
     if (points_.size() < 2) return true;  // a path of one point strokes nothing
     p.setOpacity(opacity_);
     // The painter's pen goes back as it was, as a path stroke leaves it.

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
+#include <cstddef>
 #include <vector>
 
 #include "drawing/gdc/gdc_drawable.h"
@@ -35,6 +36,9 @@ public:
     /// Adds the segment's end to the open run (its start too, for the first); outside a run it only
     /// records the stroke.
     void DrawLine(double x1, double y1, double z1, double x2, double y2, double z2) override;
+    /// Inside a run: the points go straight into the run, as one `Draw` after the other would put them
+    /// there, without a call per point. Outside a run they go one by one.
+    void DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count) override;
     /// Rescales (dx, dy) to `points` points in device units with the resource's resolution.
     bool SetVectorMagnitude(double& dx, double& dy, int points) override;
 
@@ -55,12 +59,16 @@ private:
     bool StrokeInPieces(QPainter& p, const QPen& pen, const QPainterPath& path) const;
 
     D2DResource& screen_;
-    /// The open run's points, in single precision as the painter's path keeps them.
+    /// The open run's points, in single precision as the painter's path keeps them; a run drawn at once
+    /// leaves out a point exactly the same as the one before it, which the path and the stroke drop.
     std::vector<QPointF> points_;
     bool finite_ = true;
     bool open_ = false;
     int count_ = 0;
     bool fill_ = false;
+    /// Whether the run may hold a point the same as the one before it, as QPointF compares them (a run
+    /// drawn point by point is taken to).
+    bool repeats_ = false;
 };
 
 }  // namespace Orlo::Gdc::WinDirect2D

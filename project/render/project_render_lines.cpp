@@ -84,7 +84,7 @@ std::vector<SLinePath> ReadPaths(const DB::CDBCollection& collection, bool twoPo
         path.local = twoPoint && set->StorageUnits().Value() != 0;
         const PositionIterator end = path.local ? set->path_end() : set->utm_end();
         for (PositionIterator p = path.local ? set->path_begin() : set->utm_begin(); p != end; ++p)
-            path.points.push_back({(*p)->X(kMetres), (*p)->Y(kMetres), (*p)->Z(kMetres)});
+            path.points.emplace_back((*p)->X(kMetres), (*p)->Y(kMetres), (*p)->Z(kMetres));
     }
     return out;
 }
@@ -95,11 +95,7 @@ std::vector<SLinePath> ReadPaths(const DB::CDBCollection& collection, bool twoPo
 void DrawPath(CODL::CODLComposite& composite, const SLinePath& path) {
     Gdc::IGdc& gdc = *composite.Gdc();
     Gdc::IGdcLine& line = *composite.Line();
-    if (!path.points.empty()) {
-        line.BeginDraw();
-        for (const SPathPoint& p : path.points) gdc.Draw(line, p.x, p.y, p.z);
-        line.EndDraw();
-    }
+    gdc.DrawPolyline(line, path.points.data(), path.points.size());
     if (path.local) line.DrawArrowHead(8);
 }
 

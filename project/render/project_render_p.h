@@ -16,6 +16,7 @@
 #include "database/records/coordinate_system.h"
 #include "database/records/lines/gpr_line.h"
 #include "database/records/lines/line_settings.h"
+#include "drawing/gdc/gdc_drawable.h"
 #include "utils/core/geometry/position.h"
 
 namespace Orlo {
@@ -35,13 +36,12 @@ inline bool AnyCachedLineHasGps(const DB::CDBCollection& collection) {
 }
 
 /// One point of a path as the screen strokes it, in metres.
-struct SPathPoint {
-    double x = 0, y = 0, z = 0;
-};
+using SPathPoint = Gdc::IGdcDrawable::DPoint;
 
 /// One line's positions as the screen draws them: its GPS track or its two-point set, each point as
 /// the set gives it in metres (a track's fixes already converted to UTM), read once for each version of
-/// the project's contents, so a redraw only strokes them.
+/// the project's contents, so a redraw only hands the array to the context, which transforms and strokes
+/// it.
 struct SLinePath {
     int32_t lineId = 0;
     /// False for a line without such a set: it takes its style, nothing is drawn.
