@@ -6,12 +6,15 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "drawing/gdc/d2d_resource.h"
+#include "drawing/gdc/gdc.h"
 #include "drawing/gdc/gdc_line_d2d.h"
 #include "drawing/gdc/gdc_marker_d2d.h"
 #include "drawing/gdc/tests/screen_fixture_p.h"
@@ -393,6 +396,118 @@ TEST(WideRun, KeepsItsPixelsByteForByte) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) differ += image.pixel(x, y) != before.pixel(x, y);
         EXPECT_EQ(differ, 0);
+    }
+}
+
+// The map hands a track's points to the line at once. The image, the extent, the previous point, the last
+// stroke and the count of points must be those of the same points drawn one by one, whatever the points
+// (repeats, points next to zero, where the path compares coordinates absolutely, a blanked area, a point
+// that is not finite, one point alone), the pen (a hairline, a long wide run, a dashed one), what the run
+// and the extent held before, and on a turned context.
+TEST_F(ScreenLine, ARunDrawnAtOnceIsTheRunDrawnPointByPoint) {
+    using DPoint = Orlo::Gdc::IGdcDrawable::DPoint;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    std::vector<DPoint> zigzag, wide;
+    for (int i = 0; i < 9; ++i) zigzag.emplace_back(5 + 11.125 * i, i % 2 ? 80.375 : 15.625, 0.25 * i);
+    for (int i = 0; i < 150; ++i) wide.emplace_back(3 + 0.625 * i, 50 + (i % 3) * 7.5, 0);
+    std::vector<DPoint> repeats{{10, 10, 0}, {10, 10, 0}, {40, 60, 0}, {40, 60, 0},
+                                {40, 60, 0}, {70, 20, 0}, {90, 90, 0}, {90, 90, 0}};
+    struct Case {
+        const char* name;
+        std::vector<DPoint> points;
+        float weight = 1;
+        Orlo::Gdc::EStrokeStyle style = Orlo::Gdc::StrokeSolid;
+        std::size_t oneByOne = 0;   // points drawn one by one before the rest at once
+        bool extentBefore = false;  // the extent holds a point already
+        bool turned = false;
+    };
+    const Case cases[] = {
+        {"zigzag", zigzag},
+        {"repeated points", repeats},
+        {"next to zero",
+         {{0, 50, 0}, {4e-14, 50, 0}, {4e-14, 50, 0}, {60, 50, 0}, {60, 0, 0}, {60, 4e-14, 0}}},
+        {"a blanked area", {{20, 20, kNaN}, {80, 20, 0}, {80, 80, 0}, {20, 80, 0}, {20, 20, 0}}},
+        {"a point not finite", {{10, 10, 0}, {kInf, 40, 0}, {50, 50, 0}, {90, 20, 0}}},
+        {"one point", {{30, 30, 1}}},
+        {"a long wide run", wide, 6},
+        {"dashed", zigzag, 2, Orlo::Gdc::StrokeDashDot},
+        {"after points drawn one by one", repeats, 1, Orlo::Gdc::StrokeSolid, 3, true},
+        {"on a turned context", zigzag, 1, Orlo::Gdc::StrokeSolid, 0, false, true},
+    };
+    struct Drawn {
+        QImage image;
+        Orlo::Gdc::SGdcExtent extent;
+        DPoint previous, strokeFrom, strokeTo;
+        int count = 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&](bool atOnce) {
+            Drawn out;
+            out.image = QImage(240, 160, QImage::Format_ARGB32_Premultiplied);
+            out.image.setDotsPerMeterX(3780);
+            out.image.setDotsPerMeterY(3780);
+            out.image.fill(Qt::white);
+            Orlo::Gdc::WinDirect2D::D2DResource resource;
+            resource.BindDC(&out.image, QRect(0, 0, 240, 160));
+            resource.BeginDraw();
+            auto gdc = resource.CreateGdc();
+            // Data (0, 0) to (100, 100) over the image, y upwards.
+            gdc->ViewToDeviceRelationship(Orlo::SDRect{0, 100, 100, 0}, Orlo::SDRect{0, 0, 240, 160});
+            if (c.turned) gdc->SetRotate();
+            auto line = std::dynamic_pointer_cast<GdcLineD2D>(resource.CreateLine());
+            line->Color(0.1f, 0.2f, 0.6f, 1);
+            line->Weight(c.weight);
+            line->StrokeStyle(c.style);
+            resource.DrawExtent().Reset();
+            if (c.extentBefore) resource.DrawExtent().Collect(DPoint(120, 70, -1));
+            const auto& matrix = gdc->GetMatrix(Orlo::Gdc::IGdc::DataToDevice);
+            const std::vector<DPoint>& pts = c.points;
+            if (!atOnce) {
+                line->BeginDraw();
+                for (const DPoint& p : pts) gdc->Draw(*line, p.x, p.y, p.z);
+            } else if (c.oneByOne == 0) {
+                // The context's own call, without its EndDraw, so that the run can be read.
+                line->BeginDraw();
+                if (c.turned)
+                    for (const DPoint& p : pts) gdc->Draw(*line, p.x, p.y, p.z);
+                else
+                    line->DrawPoints(matrix, pts.data(), pts.size());
+            } else {
+                line->BeginDraw();
+                for (std::size_t i = 0; i < c.oneByOne; ++i) gdc->Draw(*line, pts[i].x, pts[i].y, pts[i].z);
+                line->DrawPoints(matrix, pts.data() + c.oneByOne, pts.size() - c.oneByOne);
+            }
+            out.count = line->PointCount();
+            line->EndDraw();
+            out.previous = line->PreviousPoint();
+            out.strokeFrom = line->LastStrokeP1();
+            out.strokeTo = line->LastStrokeP2();
+            out.extent = resource.DrawExtent();
+            resource.EndDraw();
+            // The context's call draws the same again.
+            if (atOnce && c.oneByOne == 0) {
+                QImage again(out.image.size(), out.image.format());
+                again.fill(Qt::white);
+                resource.BindDC(&again, QRect(0, 0, 240, 160));
+                resource.BeginDraw();
+                gdc->DrawPolyline(*line, pts.data(), pts.size());
+                resource.EndDraw();
+                EXPECT_TRUE(again == out.image) << "IGdc::DrawPolyline";
+            }
+            return out;
+        };
+        const Drawn one = draw(false), all = draw(true);
+        EXPECT_TRUE(all.image == one.image);
+        EXPECT_EQ(all.count, one.count);
+        // Bit for bit, a NaN equal to a NaN.
+        const auto same = [](const DPoint& a, const DPoint& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        EXPECT_TRUE(same(all.previous, one.previous));
+        EXPECT_TRUE(same(all.strokeFrom, one.strokeFrom));
+        EXPECT_TRUE(same(all.strokeTo, one.strokeTo));
+        EXPECT_EQ(all.extent.Valid(), one.extent.Valid());
+        EXPECT_TRUE(same(all.extent.min, one.extent.min));
+        EXPECT_TRUE(same(all.extent.max, one.extent.max));
     }
 }
 
