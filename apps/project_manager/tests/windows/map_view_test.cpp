@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "apps/project_manager/app/app_services.h"
 #include "apps/project_manager/app/vadro_project_app.h"
@@ -348,6 +349,69 @@ TEST_F(MapViewTest, AStyleChangedBetweenTwoPaintsIsDrawnByTheSecond) {
     DB::CLineSettings(db, id, DB::FROM_PROJECT).SetLineSettings(changed, DB::FROM_PROJECT);
     view.Invalidate();
     EXPECT_TRUE(hasColour(Grab(view), colour)) << "the track keeps its old colour";
+}
+
+// The map keeps each track's fixes converted to UTM from one drawing to the next. A fix moved after a
+// picture, and then a new tie of the project to its GPS zone, must each be drawn at the new place by the
+// next picture, not where the kept fixes were.
+TEST_F(MapViewTest, AMovedFixAndANewZoneTieAreDrawnAtTheNewPlaceByTheNextPicture) {
+    Project& project = OpenFixture();
+    CMapView& view = View();
+    const QImage first = Painted(view);
+    // Whether something is drawn next to the map point: only the track moves into the blank places below
+    // (its anti-aliased hairline shows a shade of its colour).
+    const auto hasTrack = [&](const QImage& image, const S2DPoint& at) {
+        const QPoint pixel = ToPixel(view, at.x, at.y).toPoint();
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QColor got = image.pixelColor(pixel + QPoint(dx, dy));
+                if (3 * 255 - got.red() - got.green() - got.blue() > 60) return true;
+            }
+        return false;
+    };
+    // Places on the map well away from everything drawn.
+    const SDRect e = view.MapExtent();
+    std::vector<S2DPoint> free;
+    for (const double fx : {0.15, 0.5, 0.85})
+        for (const double fy : {0.15, 0.5, 0.85}) {
+            const S2DPoint at(e.x1 + fx * (e.x2 - e.x1), e.y2 + fy * (e.y1 - e.y2));
+            const QPoint pixel = ToPixel(view, at.x, at.y).toPoint();
+            bool blank = true;
+            for (int dx = -6; dx <= 6 && blank; ++dx)
+                for (int dy = -6; dy <= 6 && blank; ++dy)
+                    blank = first.pixelColor(pixel + QPoint(dx, dy)) == QColor(Qt::white);
+            if (blank) free.push_back(at);
+        }
+    ASSERT_GE(free.size(), 2u);
+
+    // The track's first fix moves to the first free place, through the record the map drew.
+    const auto zone = project.UTMZone();
+    ASSERT_TRUE(zone);
+    const auto set = Line(lineSetId_, setLines_[1])->PositionSetByType("GPS");
+    const auto fix = std::dynamic_pointer_cast<DB::CDBGps>(*set->utm_begin());
+    ASSERT_TRUE(fix);
+    SUTM utm{free[0].y + firstFix_.second, free[0].x + firstFix_.first, ELLIPSOID_WGS84, zone->first,
+             zone->second};
+    SLatLong ll{};
+    GPS_UTMtoLL(&utm, &ll);
+    fix->Set(ll.latitude, ll.longitude, fix->Z(kMetres));
+    fix->Write();
+    view.Invalidate();
+    const QImage moved = Grab(view);
+    EXPECT_TRUE(hasTrack(moved, free[0])) << "the moved fix is not drawn where it is now";
+    ASSERT_FALSE(hasTrack(moved, free[1]));
+
+    // The project is tied to its zone again, so that the moved fix lies at the second free place.
+    const S2DPoint shift(free[0].x - free[1].x, free[0].y - free[1].y);
+    const S2DPoint origin(firstFix_.first + shift.x, firstFix_.second + shift.y);
+    const std::pair<int, char> tieZone{zone->first, zone->second};
+    project.SetGlobalCoordinateSystem(
+        Transform::SCoordinateRelationship(origin, S2DPoint(0, 0), S2DPoint(origin.x + 10, origin.y + 10),
+                                           S2DPoint(10, 10), 0,
+                                           ICoordinateRelationship::eSecondaryDestination),
+        &tieZone);
+    view.Invalidate();
+    EXPECT_TRUE(hasTrack(Grab(view), free[1])) << "the track is not drawn through the new tie";
 }
 
 TEST_F(MapViewTest, TheStatusPaneShowsWhereTheDataLieAsTheyArePannedOut) {
