@@ -20,9 +20,15 @@ namespace {
 
 /// The device point narrowed to single precision, as the run keeps it. g++ 12 at -O2 and above folds a
 /// pair narrowed and widened again into the pair itself, which would leave the run in double precision
-/// in optimised builds only; passing the narrowed values through memory keeps the narrowing.
+/// in optimised builds only. An empty statement that may change the narrowed values keeps the narrowing
+/// in registers where the compiler knows it; elsewhere the values pass through memory.
 QPointF Narrowed(double x, double y) {
+#if defined(__GNUC__) && defined(__SSE2__)
+    float narrowX = static_cast<float>(x), narrowY = static_cast<float>(y);
+    asm("" : "+x"(narrowX), "+x"(narrowY));
+#else
     volatile float narrowX = static_cast<float>(x), narrowY = static_cast<float>(y);
+#endif
     return QPointF(narrowX, narrowY);
 }
 
