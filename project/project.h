@@ -421,8 +421,10 @@ private:
     /// One line's copy: what the database says to copy where, then what the copy made.
     struct LineCopy;
     /// Reads the line's rows and makes its new line folder in the collection (named in the order of the
-    /// calls); the files are copied by `LineCopy`'s own copy, which touches files only.
-    std::shared_ptr<LineCopy> PlanLineCopy(int lineId, int collectionId, bool keepRestorePoint);
+    /// calls); the files are copied by `LineCopy`'s own copy, which touches files only. `sibling`, a plan
+    /// of a line between the same collections, lends its resolved collection folders.
+    std::shared_ptr<LineCopy> PlanLineCopy(int lineId, int collectionId, bool keepRestorePoint,
+                                           const LineCopy* sibling = nullptr);
     /// Records a copied line in its collection; the new line's id.
     int AddCopiedLine(LineCopy& copy, bool& observations);
 

@@ -110,6 +110,7 @@ struct Project::LineCopy {
         bool header = false;
     };
     std::unique_ptr<DB::CDBGprLine> source;
+    std::shared_ptr<DB::CDBCollection> from;
     std::shared_ptr<DB::CDBCollection> to;
     std::optional<ResolvedFolder> fromFolder;
     std::optional<ResolvedFolder> toFolder;
@@ -148,8 +149,8 @@ struct Project::LineCopy {
     }
 };
 
-std::shared_ptr<Project::LineCopy> Project::PlanLineCopy(int lineId, int collectionId,
-                                                         bool keepRestorePoint) {
+std::shared_ptr<Project::LineCopy> Project::PlanLineCopy(int lineId, int collectionId, bool keepRestorePoint,
+                                                         const LineCopy* sibling) {
     auto plan = std::make_shared<LineCopy>();
     plan->keepRestorePoint = keepRestorePoint;
     plan->source = std::make_unique<DB::CDBGprLine>(*db_, lineId);
@@ -160,10 +161,17 @@ std::shared_ptr<Project::LineCopy> Project::PlanLineCopy(int lineId, int collect
     if (!from)
         throw CError(-1600, "Collection not found: " + std::to_string(source.CollectionID()), 3, kSource);
     if (!plan->to) throw CError(-1600, "Collection not found: " + std::to_string(collectionId), 3, kSource);
-    // The work folder is resolved once for the line; the folders below it are checked part by part.
-    const ResolvedFolder work(WorkDir());
-    plan->fromFolder = CollectionFolder(work, *from);
-    plan->toFolder = CollectionFolder(work, *plan->to);
+    if (sibling && sibling->to == plan->to && sibling->from == from) {
+        // A line of the same collections, planned just before: its folders are these.
+        plan->fromFolder = sibling->fromFolder;
+        plan->toFolder = sibling->toFolder;
+    } else {
+        // The work folder is resolved once for the line; the folders below it are checked part by part.
+        const ResolvedFolder work(WorkDir());
+        plan->fromFolder = CollectionFolder(work, *from);
+        plan->toFolder = CollectionFolder(work, *plan->to);
+    }
+    plan->from = from;
     const ResolvedFolder& fromFolder = *plan->fromFolder;
     const ResolvedFolder& toFolder = *plan->toFolder;
 
@@ -177,11 +185,14 @@ std::shared_ptr<Project::LineCopy> Project::PlanLineCopy(int lineId, int collect
     std::optional<fs::path> lineFolder = toFolder.Join(lineStem);
     if (lineStem.empty() || !lineFolder || StoredPathParts(lineStem).size() != 1)
         throw CError(-1600, "The line's header does not name a line folder: " + header, 3, kSource);
+    // Made at the first try unless the name is taken (by anything, a dangling link too): then numbered.
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(*lineFolder, ec)))
+    bool made = fs::create_directory(*lineFolder, ec) && !ec;
+    if (!made && (!ec || ec == std::errc::file_exists)) {
         lineFolder = cfile::next_item_name(*lineFolder, nullptr, cfile::NIS_AFTER_HIGHEST);
-    if (!fs::create_directory(*lineFolder, ec) || ec)
-        throw CError(-1600, "Cannot create the line folder " + lineFolder->string(), 3, kSource);
+        made = fs::create_directory(*lineFolder, ec) && !ec;
+    }
+    if (!made) throw CError(-1600, "Cannot create the line folder " + lineFolder->string(), 3, kSource);
     plan->lineFolder = *lineFolder;
     const std::string newStem = lineFolder->filename().string();
     const std::optional<ResolvedFolder> lineFolderBelow = toFolder.Below(newStem);
@@ -338,6 +349,7 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
             std::exception_ptr error;
         };
         std::deque<Planned> planned;
+        std::shared_ptr<const LineCopy> sibling;  // the line planned last
         CopyAhead ahead(kLinesAhead);
         std::size_t next = 0;
         std::uint64_t done = 0;
@@ -350,7 +362,8 @@ int Project::CopyCollection(int collectionId, const std::string&, bool& observat
             for (; next < lines.size() && ahead.HasRoom(); ++next) {
                 Planned& plan = planned.emplace_back();
                 try {
-                    plan.copy = PlanLineCopy(lines[next].first, copyId, keepRestorePoints);
+                    plan.copy = PlanLineCopy(lines[next].first, copyId, keepRestorePoints, sibling.get());
+                    sibling = plan.copy;
                 } catch (...) {
                     plan.error = std::current_exception();
                     ahead.Push([] {}, [] {});

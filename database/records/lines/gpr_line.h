@@ -358,9 +358,11 @@ private:
     /// The result a whole load of the trace file `traces` with its line pair would give: 0, or that of
     /// CRawGprLine::LoadData (empty path: -1). With `marks` the records are read and their fiducials go to
     /// `marks` (only on success); without, the counts are checked against the file's size, no record read.
-    /// `header`, when given and read from the pair's header file, gives the counts instead of a second read.
+    /// `header`, when given and read from the pair's header file, gives the counts instead of a second read;
+    /// with it, `unopened` finds the pair's files without opening the pair: saves naming the trace file
+    /// are settled, the folder is not listed for dead saves' temporaries.
     static int ScanTraceFile(const std::filesystem::path& traces, std::vector<Orlo::SFiducialData>* marks,
-                             const GprParam* header);
+                             const GprParam* header, bool unopened = false);
     /// UpdateStatus for a line its collection has just made: the trace file read by the set-up's
     /// fiducial import gives the trace file's part, rather than a second read of the whole file. A line
     /// without such a read, or whose trace headers were written since, reads the file as UpdateStatus

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -20,6 +21,8 @@
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
+#include "utils/files/saves/atomic_file.h"
+#include "utils/files/saves/group_commit.h"
 #include "utils/files/stored_path.h"
 #include "utils/gpr/dt1_file.h"
 #include "utils/gpr/line_pair.h"
@@ -127,21 +130,60 @@ bool ReadFrom(const GprParam& header, const fs::path& path) {
     return !ec && absolute.lexically_normal() == fs::path(header.FilePathName()).lexically_normal();
 }
 
+/// The two files of the pair `traces` names, found as CLinePair finds them.
+struct SPairFiles {
+    fs::path header;
+    fs::path traces;
+    bool headerFound = false;
+    bool tracesFound = false;
+
+    void Resolve() {
+        if (auto found = FindExistingPath(header)) {
+            header = std::move(*found);
+            headerFound = true;
+        }
+        if (auto found = FindExistingPath(traces)) {
+            traces = std::move(*found);
+            tracesFound = true;
+        }
+    }
+};
+
+/// The pair's files found without opening the pair: a cut-short save that names the trace file (the
+/// pair's own among them) is settled, but the folder is not listed for the temporaries dead saves left,
+/// which no read takes.
+SPairFiles PairFilesUnopened(const fs::path& traces) {
+    SPairFiles files{LineFileName(traces.string(), ".HD"), LineFileName(traces.string(), ".DT1")};
+    files.Resolve();
+    FinishGroupCommit(SaveTargetOf(files.traces));
+    if (!files.headerFound || !files.tracesFound) files.Resolve();
+    return files;
+}
+
 }  // namespace
 
 int CDBGprLine::ScanTraceFile(const fs::path& traces, std::vector<SFiducialData>* marks,
-                              const GprParam* header) {
+                              const GprParam* header, bool unopened) {
     if (traces.empty()) return -1;
-    CLinePair pair(traces.string());
+    const bool given = header && header->IsLoaded();
+    std::optional<CLinePair> opened;
+    SPairFiles pair;
+    if (given && unopened) {
+        pair = PairFilesUnopened(traces);
+    } else {
+        opened.emplace(traces.string());
+        pair = {opened->HeaderPath(), opened->TracePath(), opened->HeaderFound(), opened->TraceFound()};
+    }
     // A header the caller read from the pair's own header file just now gives the counts; any other is
     // read here.
     int result = 0;
     std::shared_ptr<const SGprParam> record;
-    if (header && header->IsLoaded() && pair.HeaderFound() && ReadFrom(*header, pair.HeaderPath())) {
+    if (given && pair.headerFound && ReadFrom(*header, pair.header)) {
         record = header->GetGprParam();
     } else {
-        result = pair.LoadHeader();
-        record = std::as_const(pair).Header().GetGprParam();
+        if (!opened) opened.emplace(traces.string());
+        result = opened->LoadHeader();
+        record = std::as_const(*opened).Header().GetGprParam();
     }
     fs::path folder = traces.parent_path();
     if (folder.empty()) folder = ".";
@@ -154,10 +196,10 @@ int CDBGprLine::ScanTraceFile(const fs::path& traces, std::vector<SFiducialData>
     std::vector<SFiducialData> gathered;
     CFiducialScan scan(samples, marks ? &gathered : nullptr);
     int loaded = -2;
-    if (pair.TraceFound()) {
+    if (pair.tracesFound) {
         // Without fiducials to gather, the counts against the file's size give the result: the records
         // themselves are not read.
-        CByteSource source = CByteSource::OpenFile(pair.TracePath());
+        CByteSource source = CByteSource::OpenFile(pair.traces);
         loaded = marks ? ReadTraceRecords(source, count, samples, scan, nullptr)
                        : CheckTraceRecords(source, count, samples);
     }
@@ -220,7 +262,8 @@ int CDBGprLine::AddFiducials(const std::vector<SFiducialData>& marks) {
 
 int CDBGprLine::ExtractFIDs(const fs::path& file, const GprParam* header) {
     std::vector<SFiducialData> marks;
-    const int result = ScanTraceFile(TraceFileOf(file), &marks, header);
+    // The set-up scans every line it adds: the pair is not opened for it, which would list the folder.
+    const int result = ScanTraceFile(TraceFileOf(file), &marks, header, true);
     setupTraceLoad_ = result;
     if (!SetStatus(result, WHAT_DATA)) return 0;
     return AddFiducials(marks);
