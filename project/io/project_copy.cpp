@@ -103,7 +103,12 @@ constexpr std::size_t kLinesAhead = 2;
 }  // namespace
 
 struct Project::LineCopy {
-    // Planned from the database, before the copy starts; every path is absolute.
+    // Read from the database before the copy starts.
+    struct Row {
+        std::string stored;  // relative to the source's collection folder
+        bool header = false;
+    };
+    // Planned on the way to the copy; every path is absolute.
     struct File {
         fs::path from;
         fs::path to;
@@ -114,8 +119,10 @@ struct Project::LineCopy {
     std::shared_ptr<DB::CDBCollection> to;
     std::optional<ResolvedFolder> fromFolder;
     std::optional<ResolvedFolder> toFolder;
-    std::string header;   // the source's stored header, for messages
-    fs::path lineFolder;  // made by the plan, empty until the copy fills it
+    std::string header;    // the source's stored header, for messages
+    std::string lineStem;  // the stem of the source's header
+    std::vector<Row> rows;
+    fs::path lineFolder;  // made by the copy's first step, empty until then
     std::vector<File> files;
     bool keepRestorePoint = false;
 
@@ -125,8 +132,42 @@ struct Project::LineCopy {
     std::vector<fs::path> headerCopies;  // none when the line's header was not copied
     fs::path newHeader;
 
-    /// Copies the planned files. Touches files only: it may run on a thread of its own.
+    /// Makes the new line folder, named after the line's stem or numbered when that name is taken, and
+    /// finds the files of the rows. Touches files only, in the order the lines are planned: the folders
+    /// are named one after the other.
+    void Place() {
+        std::optional<fs::path> folder = toFolder->Join(lineStem);
+        if (!folder)
+            throw CError(-1600, "The line's header does not name a line folder: " + header, 3, kSource);
+        // Made at the first try unless the name is taken (by anything, a dangling link too): then numbered.
+        std::error_code ec;
+        bool madeFolder = fs::create_directory(*folder, ec) && !ec;
+        if (!madeFolder && (!ec || ec == std::errc::file_exists)) {
+            folder = cfile::next_item_name(*folder, nullptr, cfile::NIS_AFTER_HIGHEST);
+            madeFolder = fs::create_directory(*folder, ec) && !ec;
+        }
+        if (!madeFolder) throw CError(-1600, "Cannot create the line folder " + folder->string(), 3, kSource);
+        lineFolder = *folder;
+        const std::string newStem = lineFolder.filename().string();
+        const std::optional<ResolvedFolder> below = toFolder->Below(newStem);
+        if (!below) throw CError(-1600, "Cannot create the line folder " + lineFolder.string(), 3, kSource);
+        for (const Row& row : rows) {
+            const std::optional<fs::path> file = FindLineFile(*fromFolder, row.stored);
+            if (!file) continue;
+            // Files named after the line take the new stem; others, a photograph beside the line say, keep
+            // their names.
+            const std::string name = StoredFileName(row.stored);
+            const std::string target =
+                StoredStem(row.stored) == lineStem ? newStem + StoredExtension(name) : name;
+            const std::optional<fs::path> destination = below->Join(target);
+            if (!destination) continue;
+            files.push_back({*file, *destination, row.header});
+        }
+    }
+
+    /// Places the line and copies its files. Touches files only: it may run on a thread of its own.
     void Copy() {
+        Place();
         for (const File& file : files) {
             const fs::path copy = cfile::copy_file(file.from, file.to, nullptr, CB_RENAME_NEW, false, false);
             if (copy.empty()) continue;
@@ -141,9 +182,10 @@ struct Project::LineCopy {
         }
     }
 
-    /// Removes what the plan and the copy made, for a line that is not recorded.
+    /// Removes what the copy made, for a line that is not recorded.
     void Undo() const {
         RemoveCopies(toFolder->Path(), made);
+        if (lineFolder.empty()) return;
         std::error_code ec;
         fs::remove(lineFolder, ec);  // only while it is empty
     }
@@ -172,46 +214,20 @@ std::shared_ptr<Project::LineCopy> Project::PlanLineCopy(int lineId, int collect
         plan->toFolder = CollectionFolder(work, *plan->to);
     }
     plan->from = from;
-    const ResolvedFolder& fromFolder = *plan->fromFolder;
-    const ResolvedFolder& toFolder = *plan->toFolder;
 
-    // The new line folder, named after the line's stem or numbered when that name is taken.
     // A header recorded outside its collection's folder is refused before anything is made.
     const std::string header = source.FileName().string();
     plan->header = header;
     if (!IsStoredNameContained(header))
         throw CError(-1600, "The line's header is not a file of its collection: " + header, 3, kSource);
-    const std::string lineStem = StoredStem(header);
-    std::optional<fs::path> lineFolder = toFolder.Join(lineStem);
-    if (lineStem.empty() || !lineFolder || StoredPathParts(lineStem).size() != 1)
+    plan->lineStem = StoredStem(header);
+    if (plan->lineStem.empty() || StoredPathParts(plan->lineStem).size() != 1)
         throw CError(-1600, "The line's header does not name a line folder: " + header, 3, kSource);
-    // Made at the first try unless the name is taken (by anything, a dangling link too): then numbered.
-    std::error_code ec;
-    bool made = fs::create_directory(*lineFolder, ec) && !ec;
-    if (!made && (!ec || ec == std::errc::file_exists)) {
-        lineFolder = cfile::next_item_name(*lineFolder, nullptr, cfile::NIS_AFTER_HIGHEST);
-        made = fs::create_directory(*lineFolder, ec) && !ec;
-    }
-    if (!made) throw CError(-1600, "Cannot create the line folder " + lineFolder->string(), 3, kSource);
-    plan->lineFolder = *lineFolder;
-    const std::string newStem = lineFolder->filename().string();
-    const std::optional<ResolvedFolder> lineFolderBelow = toFolder.Below(newStem);
-    if (!lineFolderBelow)
-        throw CError(-1600, "Cannot create the line folder " + lineFolder->string(), 3, kSource);
 
     // The rows are read before anything is recorded: the copy's rows go into the same table.
     for (DB::record_iter<const DB::CFile> it(*db_, lineId), end(*db_, 0); it != end; ++it) {
         const DB::CFile& row = *it;
-        const std::string stored = row.Get().pathname.value_or("");
-        const std::optional<fs::path> file = FindLineFile(fromFolder, stored);
-        if (!file) continue;
-        // Files named after the line take the new stem; others, a photograph beside the line say, keep
-        // their names.
-        const std::string name = StoredFileName(stored);
-        const std::string target = StoredStem(stored) == lineStem ? newStem + StoredExtension(name) : name;
-        const std::optional<fs::path> destination = lineFolderBelow->Join(target);
-        if (!destination) continue;
-        plan->files.push_back({*file, *destination, row.IsType("hd")});
+        plan->rows.push_back({row.Get().pathname.value_or(""), row.IsType("hd")});
     }
     return plan;
 }

@@ -146,6 +146,62 @@ TEST_F(ProjectCopy, ACopyIntoACollectionHoldingTheLineTakesTheNextNumberedName) 
     EXPECT_TRUE(project_->IsChanged());
 }
 
+// A copy reads its fiducials from the trace headers of its own trace file, as an import of that file
+// does, and not from the source's rows, which may be stale against the file: a line copy and a copy of
+// its collection both give the rows and status of the import.
+TEST_F(ProjectCopy, ACopiedLineTakesItsFiducialsFromItsTraceFileAsAnImportDoes) {
+    const int collection = project_->NewCollection(Orlo::COLLECTION_LINESET, "Fids", Orlo::CB_RENAME_NEW);
+    ASSERT_GT(collection, 0);
+    const auto fids = project_->Collection(collection);
+    ASSERT_TRUE(fids);
+    fs::create_directories(work_ / "Fids" / "MARKED");
+    Orlo::Testing::SyntheticLineOptions options;
+    options.traces = 40;
+    options.samples = 16;
+    options.fiducials = {{0, "start"}, {7, "pole 7"}, {39, "end"}};
+    options.skippedTraces = {12};
+    Orlo::Testing::WriteSyntheticLine(work_ / "Fids" / "MARKED" / "MARKED", options);
+    std::list<fs::path> files{"MARKED/MARKED.HD", "MARKED/MARKED.DT1"};
+    const int line =
+        fids->AddLineFrom("MARKED/MARKED.HD", "MARKED", files, nullptr, nullptr, nullptr, nullptr, false,
+                          false, Orlo::Enum<Orlo::UNIT_TYPE>(Orlo::UNIT_TYPE::NONE), nullptr);
+    ASSERT_GT(line, 0);
+    const std::string fid = std::to_string(project_->DB()->GetFIDId());
+    const auto marks = [&](int id) {
+        return Sql("SELECT trace_num, title FROM observation WHERE gpr_line_id = " + std::to_string(id) +
+                   " AND interpretation_id = " + fid + " ORDER BY trace_num;");
+    };
+    const auto status = [&](int id) {
+        return Sql("SELECT status FROM gpr_line WHERE gpr_line_id = " + std::to_string(id) + ";");
+    };
+    const std::string imported = marks(line);
+    EXPECT_EQ(Lines(imported), (std::set<std::string>{"1.0|start", "8.0|pole 7", "40.0|end"})) << imported;
+
+    // The source's rows go stale: one fiducial is gone, another renamed.
+    Orlo::DB::CInterpDatabase& db = *project_->DB();
+    for (const char* sql :
+         {"DELETE FROM observation WHERE gpr_line_id = ?1 AND trace_num = 1;",
+          "UPDATE observation SET title = 'moved' WHERE gpr_line_id = ?1 AND trace_num = 8;"}) {
+        auto stmt = db.Prepare(sql);
+        db.Bind(stmt, 1, line);
+        db.Step(stmt);
+    }
+    ASSERT_NE(marks(line), imported);
+
+    bool observations = false;
+    const int copy = project_->CopyLine(line, set_->Id(), observations, Orlo::CB_RENAME_NEW, false);
+    const int copied = project_->CopyCollection(collection, "", observations, Orlo::CB_RENAME_NEW, false);
+    const auto copiedCollection = project_->Collection(copied);
+    ASSERT_TRUE(copiedCollection);
+    ASSERT_EQ(copiedCollection->LineCount(), 1);
+    const int inCopiedCollection = copiedCollection->line_cbegin()->first;
+    for (const int id : {copy, inCopiedCollection}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(marks(id), imported);
+        EXPECT_EQ(status(id), status(line));
+    }
+}
+
 TEST_F(ProjectCopy, ACopyFollowsTheSourcesStraightPathAndLeavesItsRowsAlone) {
     // Grid lines are kept directly in the grid's folder, as older projects keep lines, and run along X
     // at their own Y, which their headers do not know.
