@@ -23,6 +23,7 @@
 #include "database/records/lines/gpr_line.h"
 #include "project/io/copy_ahead.h"
 #include "project/project.h"
+#include "utils/core/chelper.h"
 #include "utils/core/orlo_error.h"
 #include "utils/files/orlo_file.h"
 #include "utils/files/path_lookup.h"
@@ -89,6 +90,24 @@ struct CopiedLine {
     fs::path line;
     std::list<fs::path> files;
 };
+
+/// The key the container's line copy matches a line's files by: the stem without surrounding blanks,
+/// lower-cased.
+std::string OwnFileKey(const fs::path& name) {
+    fs::path stem = name.stem();
+    cfile::RemoveWhitespacesFromFileName(stem, true, true);
+    return CStr::ToLower(stem.string());
+}
+
+/// A folder's names by the key of the line they may belong to: each line's copy sifts the names of its
+/// own key rather than the whole listing, which for a flat folder of many lines would grow with the
+/// square of its lines. The copy still sifts them by its own rule.
+using NamesByKey = std::map<std::string, std::vector<std::string>>;
+NamesByKey ByOwnFileKey(const std::vector<std::string>& names) {
+    NamesByKey keyed;
+    for (const std::string& name : names) keyed[OwnFileKey(name)].push_back(name);
+    return keyed;
+}
 
 /// Removes the files of a copy that is not recorded, and the line folder they leave empty.
 void RemoveCopiedLine(const fs::path& collectionFolder, const CopiedLine& copied) {
@@ -199,13 +218,20 @@ std::size_t Project::ImportHeaders(int collectionId, const std::vector<fs::path>
         const std::vector<std::string>* names = nullptr;
     };
     std::vector<Source> sources;
+    std::map<fs::path, NamesByKey> keyed;  // the folders' names, by line, as they are first asked for
+    const std::vector<std::string> none;
     for (const fs::path& header : headers) {
         Source& source = sources.emplace_back();
         std::error_code ec;
         source.header = fs::absolute(header, ec);
         if (ec) source.header.clear();
-        if (const auto listed = names.find(header.parent_path()); listed != names.end())
-            source.names = &listed->second;
+        const fs::path folder = header.parent_path();
+        if (const auto listed = names.find(folder); listed != names.end()) {
+            auto known = keyed.find(folder);
+            if (known == keyed.end()) known = keyed.emplace(folder, ByOwnFileKey(listed->second)).first;
+            const auto own = known->second.find(OwnFileKey(header));
+            source.names = own != known->second.end() ? &own->second : &none;
+        }
     }
 
     // The next lines' files are copied while this one is recorded. Moved sources are copied only at
