@@ -259,9 +259,16 @@ int Project::AddCopiedLine(LineCopy& copy, bool& observations) {
         }
     }
     // Without two positions the copy takes the positions its header gives, as an imported line does.
-    const int id = copy.to->AddLineFrom(newHeader, StoredStem(newHeader.string()), copy.copied, messenger_,
-                                        nullptr, start ? &*start : nullptr, end ? &*end : nullptr, false,
-                                        true, Enum<UNIT_TYPE>(UNIT_TYPE::NONE), &source);
+    // A line whose rows could not be written (the collection writes all of them or none) leaves no files.
+    int id = 0;
+    try {
+        id = copy.to->AddLineFrom(newHeader, StoredStem(newHeader.string()), copy.copied, messenger_, nullptr,
+                                  start ? &*start : nullptr, end ? &*end : nullptr, false, true,
+                                  Enum<UNIT_TYPE>(UNIT_TYPE::NONE), &source);
+    } catch (...) {
+        copy.Undo();
+        throw;
+    }
     if (const std::shared_ptr<DB::CDBGprLine> line = copy.to->Line(id))
         line->CopyObservations(source, observations);
     MarkChanged();

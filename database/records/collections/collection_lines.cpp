@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "database/core/database.h"
 #include "database/core/file.h"
 #include "database/core/interp_database.h"
 #include "database/records/collections/collection.h"
@@ -100,6 +101,9 @@ int CDBCollection::AddLineFrom(const fs::path& header, const std::string& name, 
     change_directory here(folder);
 
     CDatabase& db = DB();
+    // The line's rows stand or fall together: a failure part way leaves none of them. Inside a copy's or
+    // an import's batch this is a mark in its transaction; alone, it is the line's one commit.
+    CSavePoint rows(db, "add_line");
     auto line = std::make_shared<CDBGprLine>(db, id_, header, model, name.c_str(), start, end, unit);
     line->Write();
 
@@ -126,6 +130,7 @@ int CDBCollection::AddLineFrom(const fs::path& header, const std::string& name, 
         messenger->ErrorMessage(
             "Failed to import interpretation from file into database, may due to the incorrect file format.");
     line->UpdateStatusAfterSetUp();
+    rows.Release();
     // An empty cache is filled first: holding the new line alone, it would stand for the whole
     // collection to its readers.
     if (lines_.empty())

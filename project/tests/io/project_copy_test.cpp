@@ -97,6 +97,26 @@ protected:
         return id;
     }
 
+    /// A collection "Fids" holding a line MARKED with fiducials on its traces 1, 8 and 40, imported as
+    /// any line is: the collection's id and the line's.
+    std::pair<int, int> AddMarkedLine() {
+        const int collection = project_->NewCollection(Orlo::COLLECTION_LINESET, "Fids", Orlo::CB_RENAME_NEW);
+        const auto fids = project_->Collection(collection);
+        if (!fids) return {collection, 0};
+        fs::create_directories(work_ / "Fids" / "MARKED");
+        Orlo::Testing::SyntheticLineOptions options;
+        options.traces = 40;
+        options.samples = 16;
+        options.fiducials = {{0, "start"}, {7, "pole 7"}, {39, "end"}};
+        options.skippedTraces = {12};
+        Orlo::Testing::WriteSyntheticLine(work_ / "Fids" / "MARKED" / "MARKED", options);
+        std::list<fs::path> files{"MARKED/MARKED.HD", "MARKED/MARKED.DT1"};
+        const int line =
+            fids->AddLineFrom("MARKED/MARKED.HD", "MARKED", files, nullptr, nullptr, nullptr, nullptr, false,
+                              false, Orlo::Enum<Orlo::UNIT_TYPE>(Orlo::UNIT_TYPE::NONE), nullptr);
+        return {collection, line};
+    }
+
     std::shared_ptr<CDBCollection> set_, grid_;
 };
 
@@ -150,21 +170,7 @@ TEST_F(ProjectCopy, ACopyIntoACollectionHoldingTheLineTakesTheNextNumberedName) 
 // does, and not from the source's rows, which may be stale against the file: a line copy and a copy of
 // its collection both give the rows and status of the import.
 TEST_F(ProjectCopy, ACopiedLineTakesItsFiducialsFromItsTraceFileAsAnImportDoes) {
-    const int collection = project_->NewCollection(Orlo::COLLECTION_LINESET, "Fids", Orlo::CB_RENAME_NEW);
-    ASSERT_GT(collection, 0);
-    const auto fids = project_->Collection(collection);
-    ASSERT_TRUE(fids);
-    fs::create_directories(work_ / "Fids" / "MARKED");
-    Orlo::Testing::SyntheticLineOptions options;
-    options.traces = 40;
-    options.samples = 16;
-    options.fiducials = {{0, "start"}, {7, "pole 7"}, {39, "end"}};
-    options.skippedTraces = {12};
-    Orlo::Testing::WriteSyntheticLine(work_ / "Fids" / "MARKED" / "MARKED", options);
-    std::list<fs::path> files{"MARKED/MARKED.HD", "MARKED/MARKED.DT1"};
-    const int line =
-        fids->AddLineFrom("MARKED/MARKED.HD", "MARKED", files, nullptr, nullptr, nullptr, nullptr, false,
-                          false, Orlo::Enum<Orlo::UNIT_TYPE>(Orlo::UNIT_TYPE::NONE), nullptr);
+    const auto [collection, line] = AddMarkedLine();
     ASSERT_GT(line, 0);
     const std::string fid = std::to_string(project_->DB()->GetFIDId());
     const auto marks = [&](int id) {
@@ -200,6 +206,40 @@ TEST_F(ProjectCopy, ACopiedLineTakesItsFiducialsFromItsTraceFileAsAnImportDoes) 
         EXPECT_EQ(marks(id), imported);
         EXPECT_EQ(status(id), status(line));
     }
+}
+
+// A line whose rows fail part way (its second fiducial is refused) leaves no row and no file, copied
+// alone or with its collection; the collection's copy stands without it.
+TEST_F(ProjectCopy, ALineWhoseRowsFailPartWayLeavesNoRowNorFile) {
+    const auto [collection, line] = AddMarkedLine();
+    ASSERT_GT(line, 0);
+    Orlo::DB::CInterpDatabase& db = *project_->DB();
+    db.Exec(
+        "CREATE TEMP TRIGGER refuse_pole BEFORE INSERT ON observation WHEN NEW.title = 'pole 7' BEGIN "
+        "SELECT RAISE(ABORT, 'refused'); END;");
+    const auto counts = [&] {
+        return Sql(
+            "SELECT (SELECT COUNT(*) FROM gpr_line), (SELECT COUNT(*) FROM file), (SELECT COUNT(*) "
+            "FROM position_set), (SELECT COUNT(*) FROM line_position), (SELECT COUNT(*) FROM "
+            "observation);");
+    };
+    const std::string before = counts();
+    const std::set<std::string> folders = Names(work_ / "set1");
+    bool observations = false;
+    EXPECT_THROW(project_->CopyLine(line, set_->Id(), observations, Orlo::CB_RENAME_NEW, false),
+                 Orlo::CError);
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(Names(work_ / "set1"), folders);
+
+    EXPECT_THROW(project_->CopyCollection(collection, "", observations, Orlo::CB_RENAME_NEW, false),
+                 Orlo::CError);
+    const auto copy = project_->Collection("Fids (2)");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->LineCount(), 0);
+    EXPECT_EQ(Names(work_ / "Fids (2)"), std::set<std::string>());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM gpr_line WHERE collection_id = " + std::to_string(copy->Id()) + ";"),
+              "0\n");
+    db.Exec("DROP TRIGGER refuse_pole;");
 }
 
 TEST_F(ProjectCopy, ACopyFollowsTheSourcesStraightPathAndLeavesItsRowsAlone) {
