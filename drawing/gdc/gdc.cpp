@@ -216,6 +216,18 @@ void IGdc::DrawPolyline(IGdcLine& line, const IGdcDrawable::DPoint* points, std:
     line.EndDraw();
 }
 
+void IGdc::DrawPolyline(IGdcLine& line, const IGdcDrawable::DPoint* points, std::size_t count,
+                        GdcKeptRun& kept) {
+    if (count == 0) return;
+    line.BeginDraw();
+    if (rotated_) {
+        for (std::size_t i = 0; i < count; ++i) Draw(line, points[i].x, points[i].y, points[i].z);
+    } else {
+        line.DrawPoints(data_->matrices[DataToDevice], points, count, kept);
+    }
+    line.EndDraw();
+}
+
 bool IGdc::DataToProjectRelationship(const Orlo::Transform::CCoordinateRelationship& r, double xScale,
                                      double yScale) {
     if (r.Get() == data_->relationship.Get() &&

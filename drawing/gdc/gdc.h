@@ -82,6 +82,10 @@ public:
     /// ranges above and drawn as they draw it, the whole array handed to the line at once; no points draw
     /// nothing.
     void DrawPolyline(IGdcLine& line, const IGdcDrawable::DPoint* points, std::size_t count);
+    /// The same for points drawn again unchanged, with what the line kept of them the last time (see
+    /// IGdcLine::DrawPoints); `kept` must be dropped when the points change.
+    void DrawPolyline(IGdcLine& line, const IGdcDrawable::DPoint* points, std::size_t count,
+                      GdcKeptRun& kept);
 
     const CGdcTransformMatrix& GetMatrix(EMatricies which) const { return data_->matrices[which]; }
     std::shared_ptr<IGdcLine> GetLineStyle(const int id) const;

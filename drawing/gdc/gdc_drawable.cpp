@@ -101,6 +101,13 @@ void IGdcLine::DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, st
     for (std::size_t i = 0; i < count; ++i) Draw(m, points[i].x, points[i].y, points[i].z);
 }
 
+void IGdcLine::DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count,
+                          GdcKeptRun& /*kept*/) {
+    DrawPoints(m, points, count);
+}
+
+IGdcKeptRun::~IGdcKeptRun() = default;
+
 void IGdcLine::BeginDraw() {
     hasPrevious_ = false;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "database/records/lines/line_settings.h"
@@ -105,6 +106,15 @@ struct SGdcExtent {
     void Collect(const IGdcDrawable::DPoint& p);
 };
 
+/// What a back end keeps of one polyline's run between drawings of the same points, so that drawing them
+/// again through the same matrix only strokes them. Its owner holds it beside the points and drops it
+/// with them; the back end makes it afresh when the matrix is another.
+class IGdcKeptRun {
+public:
+    virtual ~IGdcKeptRun();
+};
+using GdcKeptRun = std::unique_ptr<IGdcKeptRun>;
+
 /// A polyline style: colour, weight, stroke style and arrow heads. Each point after the first of a run
 /// paints the segment from the previous point.
 class IGdcLine : public IGdcDrawable {
@@ -115,6 +125,10 @@ public:
     /// point, last stroke and extent. The base body hands them to `Draw` one by one; a back end may take
     /// the whole array at once.
     virtual void DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count);
+    /// The same, for points that are drawn again unchanged: what the back end makes of them may be kept
+    /// in `kept` for the next drawing. The base body ignores `kept`.
+    virtual void DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count,
+                            GdcKeptRun& kept);
     void BeginDraw() override;
     void EndDraw() override;
     /// Also forgets the last stroke.

@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -45,6 +47,22 @@ bool SamePoint(const QPointF& p, const QPointF& q) {
         return false;
     return p == q;
 }
+
+/// A run opened afresh as DrawPoints leaves it, for the points and the matrix it was made from.
+struct SKeptRunD2D : IGdcKeptRun {
+    /// The matrix's linear part and translation, compared bit for bit.
+    std::array<double, 6> matrix{};
+    std::size_t count = 0;
+    std::vector<QPointF> points;
+    bool finite = true, fill = false, repeats = false;
+    /// The first point in device coordinates, then the least and greatest of all the points' device
+    /// coordinates, NaNs passed over (infinite for none): an extent holding anything takes these, a reset
+    /// one starts from the first point as SGdcExtent::Collect would.
+    IGdcDrawable::DPoint first, low, high;
+    IGdcDrawable::DPoint strokeFrom, strokeTo, previous;
+};
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -160,6 +178,69 @@ void GdcLineD2D::DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, 
     const DPoint from = n == 1 ? previous_ : device(end[-2]);
     IGdcLine::DrawLine(from.x, from.y, from.z, to.x, to.y, to.z);
     Remember(to);
+}
+
+void GdcLineD2D::DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count,
+                            GdcKeptRun& kept) {
+    // Only a run opened afresh is the same each time its points are drawn.
+    if (!open_ || count_ != 0 || hasPrevious_ || count < 2) {
+        DrawPoints(m, points, count);
+        return;
+    }
+    std::array<double, 6> matrix;
+    std::memcpy(matrix.data(), &m.data()[0], sizeof matrix);
+    auto* run = dynamic_cast<SKeptRunD2D*>(kept.get());
+    SGdcExtent& extent = Resource().DrawExtent();
+    if (!run || run->count != count || std::memcmp(run->matrix.data(), matrix.data(), sizeof matrix) != 0) {
+        if (!run) {
+            kept = std::make_unique<SKeptRunD2D>();
+            run = static_cast<SKeptRunD2D*>(kept.get());
+        }
+        // The run drawn as it is drawn without a kept one, into an extent that holds nothing yet is not
+        // reset, so that it gathers the least and greatest coordinates alone; then the run is opened
+        // afresh again and the extent put back, to take the kept run below as any later drawing does.
+        const SGdcExtent before = extent;
+        extent.reset = false;
+        extent.min = DPoint(kInfinity, kInfinity, kInfinity);
+        extent.max = DPoint(-kInfinity, -kInfinity, -kInfinity);
+        DrawPoints(m, points, count);
+        run->matrix = matrix;
+        run->count = count;
+        run->points = points_;
+        run->finite = finite_;
+        run->fill = fill_;
+        run->repeats = repeats_;
+        run->first = DPoint(m.X(points[0].x, points[0].y), m.Y(points[0].x, points[0].y), points[0].z);
+        run->low = extent.min;
+        run->high = extent.max;
+        run->strokeFrom = strokeP1_;
+        run->strokeTo = strokeP2_;
+        run->previous = previous_;
+        extent = before;
+        hasPrevious_ = false;
+        points_.clear();
+        count_ = 0;
+    }
+    points_.assign(run->points.begin(), run->points.end());
+    finite_ = run->finite;
+    fill_ = run->fill;
+    repeats_ = run->repeats;
+    count_ = static_cast<int>(count);
+    if (extent.reset) {
+        extent.min = extent.max = run->first;
+        extent.reset = false;
+    }
+    const auto lower = [](double& stored, double v) { stored = v < stored ? v : stored; };
+    const auto higher = [](double& stored, double v) { stored = v > stored ? v : stored; };
+    lower(extent.min.x, run->low.x);
+    lower(extent.min.y, run->low.y);
+    lower(extent.min.z, run->low.z);
+    higher(extent.max.x, run->high.x);
+    higher(extent.max.y, run->high.y);
+    higher(extent.max.z, run->high.z);
+    IGdcLine::DrawLine(run->strokeFrom.x, run->strokeFrom.y, run->strokeFrom.z, run->strokeTo.x,
+                       run->strokeTo.y, run->strokeTo.z);
+    Remember(run->previous);
 }
 
 namespace {

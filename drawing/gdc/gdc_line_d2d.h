@@ -39,6 +39,11 @@ public:
     /// Inside a run: the points go straight into the run, as one `Draw` after the other would put them
     /// there, without a call per point. Outside a run they go one by one.
     void DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count) override;
+    /// The same; for a run opened afresh it keeps in `kept` the run in device coordinates with what it
+    /// leaves (the extent of its points, the last stroke, the previous point), so that the same points
+    /// through the same matrix next time are only stroked. Another matrix makes the kept run anew.
+    void DrawPoints(const CGdcTransformMatrix& m, const DPoint* points, std::size_t count,
+                    GdcKeptRun& kept) override;
     /// Rescales (dx, dy) to `points` points in device units with the resource's resolution.
     bool SetVectorMagnitude(double& dx, double& dy, int points) override;
 

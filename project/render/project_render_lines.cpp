@@ -95,7 +95,7 @@ std::vector<SLinePath> ReadPaths(const DB::CDBCollection& collection, bool twoPo
 void DrawPath(CODL::CODLComposite& composite, const SLinePath& path) {
     Gdc::IGdc& gdc = *composite.Gdc();
     Gdc::IGdcLine& line = *composite.Line();
-    gdc.DrawPolyline(line, path.points.data(), path.points.size());
+    gdc.DrawPolyline(line, path.points.data(), path.points.size(), path.kept);
     if (path.local) line.DrawArrowHead(8);
 }
 

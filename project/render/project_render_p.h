@@ -49,6 +49,9 @@ struct SLinePath {
     /// A two-point set placed in the grid's own coordinates: drawn with its direction.
     bool local = false;
     std::vector<SPathPoint> points;
+    /// What the screen's line kept of the points in device coordinates the last time they were drawn,
+    /// made again when the view's transform is another; it goes with the points.
+    mutable Gdc::GdcKeptRun kept;
 };
 
 /// An observation as a drawing takes it: its interpretation, line and title and the places of its

@@ -442,7 +442,9 @@ TEST_F(ScreenLine, ARunDrawnAtOnceIsTheRunDrawnPointByPoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto draw = [&](bool atOnce) {
+        // `kept`: the points drawn at once with a run kept between drawings (made by the first, taken by
+        // the next), as the map draws a track again.
+        const auto draw = [&](bool atOnce, Orlo::Gdc::GdcKeptRun* kept = nullptr) {
             Drawn out;
             out.image = QImage(240, 160, QImage::Format_ARGB32_Premultiplied);
             out.image.setDotsPerMeterX(3780);
@@ -471,6 +473,8 @@ TEST_F(ScreenLine, ARunDrawnAtOnceIsTheRunDrawnPointByPoint) {
                 line->BeginDraw();
                 if (c.turned)
                     for (const DPoint& p : pts) gdc->Draw(*line, p.x, p.y, p.z);
+                else if (kept)
+                    line->DrawPoints(matrix, pts.data(), pts.size(), *kept);
                 else
                     line->DrawPoints(matrix, pts.data(), pts.size());
             } else {
@@ -491,23 +495,77 @@ TEST_F(ScreenLine, ARunDrawnAtOnceIsTheRunDrawnPointByPoint) {
                 again.fill(Qt::white);
                 resource.BindDC(&again, QRect(0, 0, 240, 160));
                 resource.BeginDraw();
-                gdc->DrawPolyline(*line, pts.data(), pts.size());
+                if (kept)
+                    gdc->DrawPolyline(*line, pts.data(), pts.size(), *kept);
+                else
+                    gdc->DrawPolyline(*line, pts.data(), pts.size());
                 resource.EndDraw();
                 EXPECT_TRUE(again == out.image) << "IGdc::DrawPolyline";
             }
             return out;
         };
-        const Drawn one = draw(false), all = draw(true);
-        EXPECT_TRUE(all.image == one.image);
-        EXPECT_EQ(all.count, one.count);
-        // Bit for bit, a NaN equal to a NaN.
-        const auto same = [](const DPoint& a, const DPoint& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-        EXPECT_TRUE(same(all.previous, one.previous));
-        EXPECT_TRUE(same(all.strokeFrom, one.strokeFrom));
-        EXPECT_TRUE(same(all.strokeTo, one.strokeTo));
-        EXPECT_EQ(all.extent.Valid(), one.extent.Valid());
-        EXPECT_TRUE(same(all.extent.min, one.extent.min));
-        EXPECT_TRUE(same(all.extent.max, one.extent.max));
+        const Drawn one = draw(false);
+        Orlo::Gdc::GdcKeptRun kept;
+        const Drawn plain = draw(true), made = draw(true, &kept), taken = draw(true, &kept);
+        for (const Drawn* all : {&plain, &made, &taken}) {
+            SCOPED_TRACE(all == &plain  ? "at once"
+                         : all == &made ? "at once, the run kept"
+                                        : "the kept run again");
+            EXPECT_TRUE(all->image == one.image);
+            EXPECT_EQ(all->count, one.count);
+            // Bit for bit, a NaN equal to a NaN.
+            const auto same = [](const DPoint& a, const DPoint& b) {
+                return std::memcmp(&a, &b, sizeof a) == 0;
+            };
+            EXPECT_TRUE(same(all->previous, one.previous));
+            EXPECT_TRUE(same(all->strokeFrom, one.strokeFrom));
+            EXPECT_TRUE(same(all->strokeTo, one.strokeTo));
+            EXPECT_EQ(all->extent.Valid(), one.extent.Valid());
+            EXPECT_TRUE(same(all->extent.min, one.extent.min));
+            EXPECT_TRUE(same(all->extent.max, one.extent.max));
+        }
+    }
+}
+
+// A run kept from one view is not the run of another: after a pan by a fraction of a pixel, a pan by
+// whole pixels and a zoom, the picture is that of the points drawn afresh in the new view.
+TEST_F(ScreenLine, AKeptRunIsMadeAgainInAnotherView) {
+    using DPoint = Orlo::Gdc::IGdcDrawable::DPoint;
+    std::vector<DPoint> zigzag;
+    for (int i = 0; i < 9; ++i) zigzag.emplace_back(5 + 11.125 * i, i % 2 ? 80.375 : 15.625, 0);
+    const auto draw = [&](const Orlo::SDRect& view, Orlo::Gdc::GdcKeptRun* kept) {
+        QImage image(240, 160, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        Orlo::Gdc::WinDirect2D::D2DResource resource;
+        resource.BindDC(&image, QRect(0, 0, 240, 160));
+        resource.BeginDraw();
+        auto gdc = resource.CreateGdc();
+        gdc->ViewToDeviceRelationship(view, Orlo::SDRect{0, 0, 240, 160});
+        auto line = resource.CreateLine();
+        line->Weight(1);
+        if (kept)
+            gdc->DrawPolyline(*line, zigzag.data(), zigzag.size(), *kept);
+        else
+            gdc->DrawPolyline(*line, zigzag.data(), zigzag.size());
+        resource.EndDraw();
+        return image;
+    };
+    Orlo::Gdc::GdcKeptRun kept;
+    const QImage first = draw(Orlo::SDRect{0, 100, 100, 0}, &kept);
+    EXPECT_TRUE(first == draw(Orlo::SDRect{0, 100, 100, 0}, nullptr));
+    const struct {
+        const char* name;
+        Orlo::SDRect view;
+    } views[] = {
+        {"panned by a fraction of a pixel", {0.13, 100.13, 100.13, 0.13}},
+        {"panned by whole pixels", {12.5, 100, 112.5, 0}},
+        {"zoomed", {0, 50, 50, 0}},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        const QImage moved = draw(v.view, &kept);
+        EXPECT_FALSE(moved == first);
+        EXPECT_TRUE(moved == draw(v.view, nullptr));
     }
 }
 
