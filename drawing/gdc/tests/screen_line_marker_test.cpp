@@ -399,16 +399,19 @@ TEST(WideRun, KeepsItsPixelsByteForByte) {
     }
 }
 
-// The map hands a track's points to the line at once. The image, the extent, the previous point, the last
-// stroke and the count of points must be those of the same points drawn one by one, whatever the points
-// (repeats, points next to zero, where the path compares coordinates absolutely, a blanked area, a point
-// that is not finite, one point alone), the pen (a hairline, a long wide run, a dashed one), what the run
-// and the extent held before, and on a turned context.
+// The map hands a track's points to the line at once, and keeps the run it makes for the next drawing. The
+// image, the extent, the previous point, the last stroke and the count of points must be those of the same
+// points drawn one by one, at once, with the run kept and with the kept run taken again, whatever the
+// points (repeats, points next to zero, where the path compares coordinates absolutely, a blanked area, a
+// point that is not finite, one point alone, points whose least coordinates are not the first's), the pen
+// (a hairline, a long wide run, a dashed one), what the run and the extent held before, and on a turned
+// context.
 TEST_F(ScreenLine, ARunDrawnAtOnceIsTheRunDrawnPointByPoint) {
     using DPoint = Orlo::Gdc::IGdcDrawable::DPoint;
     constexpr double kInf = std::numeric_limits<double>::infinity();
     std::vector<DPoint> zigzag, wide;
     for (int i = 0; i < 9; ++i) zigzag.emplace_back(5 + 11.125 * i, i % 2 ? 80.375 : 15.625, 0.25 * i);
+    const std::vector<DPoint> backwards(zigzag.rbegin(), zigzag.rend());
     for (int i = 0; i < 150; ++i) wide.emplace_back(3 + 0.625 * i, 50 + (i % 3) * 7.5, 0);
     std::vector<DPoint> repeats{{10, 10, 0}, {10, 10, 0}, {40, 60, 0}, {40, 60, 0},
                                 {40, 60, 0}, {70, 20, 0}, {90, 90, 0}, {90, 90, 0}};
@@ -431,6 +434,7 @@ TEST_F(ScreenLine, ARunDrawnAtOnceIsTheRunDrawnPointByPoint) {
         {"one point", {{30, 30, 1}}},
         {"a long wide run", wide, 6},
         {"dashed", zigzag, 2, Orlo::Gdc::StrokeDashDot},
+        {"backwards, into an extent holding a point", backwards, 1, Orlo::Gdc::StrokeSolid, 0, true},
         {"after points drawn one by one", repeats, 1, Orlo::Gdc::StrokeSolid, 3, true},
         {"on a turned context", zigzag, 1, Orlo::Gdc::StrokeSolid, 0, false, true},
     };
